@@ -1,0 +1,142 @@
+#include "engine/transform.h"
+
+#include <algorithm>
+
+#include "engine/log.h"
+#include "engine/scene.h"
+#include "engine/scene_object.h"
+
+namespace eng {
+
+Mat4 Transform::LocalToWorldMatrix() const {
+  const Mat4 local = TRS(localPosition_, localRotation_, localScale_);
+  return parent_ ? parent_->LocalToWorldMatrix() * local : local;
+}
+
+Vec3 Transform::position() const {
+  return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+}
+
+Quat Transform::rotation() const {
+  return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+}
+
+Vec3 Transform::lossyScale() const {
+  return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+}
+
+Vec3 Transform::TransformPoint(const Vec3& local) const {
+  return Vec3(LocalToWorldMatrix() * Vec4(local, 1.f));
+}
+
+Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
+  return Vec3(WorldToLocalMatrix() * Vec4(world, 1.f));
+}
+
+void Transform::SetPosition(const Vec3& p) {
+  localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+}
+
+void Transform::SetRotation(const Quat& q) {
+  localRotation_ =
+      glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+}
+
+void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
+  SetPosition(p);
+  SetRotation(q);
+}
+
+void Transform::LookAt(const Vec3& target, const Vec3& up) {
+  const Vec3 dir = target - position();
+  if (glm::dot(dir, dir) < 1e-12f) return;
+  SetRotation(LookRotation(dir, up));
+}
+
+void Transform::Rotate(const Vec3& degrees, bool world) {
+  const Quat delta = EulerToQuat(degrees);
+  if (world) {
+    SetRotation(delta * rotation());
+  } else {
+    localRotation_ = glm::normalize(localRotation_ * delta);
+  }
+}
+
+Transform& Transform::root() {
+  Transform* t = this;
+  while (t->parent_) t = t->parent_;
+  return *t;
+}
+
+size_t Transform::siblingIndex() const {
+  if (!parent_) {
+    const Scene* scene = owner_.scene();
+    if (!scene) return 0;
+    const auto& roots = scene->roots();
+    return static_cast<size_t>(std::find(roots.begin(), roots.end(), &owner_) - roots.begin());
+  }
+  const auto& siblings = parent_->children_;
+  return static_cast<size_t>(std::find(siblings.begin(), siblings.end(), this) -
+                             siblings.begin());
+}
+
+bool Transform::IsChildOf(const Transform& other) const {
+  for (const Transform* t = this; t; t = t->parent_) {
+    if (t == &other) return true;
+  }
+  return false;
+}
+
+Transform* Transform::Find(std::string_view path) const {
+  const size_t slash = path.find('/');
+  const std::string_view head = path.substr(0, slash);
+  for (Transform* child : children_) {
+    if (child->owner_.name() != head) continue;
+    if (slash == std::string_view::npos) return child;
+    if (Transform* t = child->Find(path.substr(slash + 1))) return t;
+  }
+  return nullptr;
+}
+
+void Transform::SetParent(Transform* parent, bool keepWorld) {
+  if (parent == parent_) return;
+  if (parent && parent->IsChildOf(*this)) {
+    log::Error("Cannot parent '" + owner_.name() + "' under its own descendant '" +
+                   parent->owner_.name() + "'",
+               {&owner_, nullptr});
+    return;
+  }
+  const Vec3 worldPos = position();
+  const Quat worldRot = rotation();
+  const Vec3 worldScale = lossyScale();
+
+  Scene* oldScene = owner_.scene();
+  if (parent_) {
+    auto& siblings = parent_->children_;
+    siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+  } else if (oldScene) {
+    oldScene->RemoveRoot(&owner_);
+  }
+  parent_ = parent;
+  Scene* newScene = parent ? parent->owner_.scene() : oldScene;
+  if (parent) {
+    parent->children_.push_back(this);
+  } else if (newScene) {
+    newScene->AddRoot(&owner_);
+  }
+  if (oldScene && newScene && oldScene != newScene) {
+    newScene->AdoptSubtree(oldScene->TakeSubtree(&owner_));
+  }
+
+  if (keepWorld) {
+    SetPosition(worldPos);
+    SetRotation(worldRot);
+    const Vec3 parentScale = parent_ ? parent_->lossyScale() : Vec3(1.f);
+    localScale_ = Vec3(parentScale.x != 0.f ? worldScale.x / parentScale.x : worldScale.x,
+                       parentScale.y != 0.f ? worldScale.y / parentScale.y : worldScale.y,
+                       parentScale.z != 0.f ? worldScale.z / parentScale.z : worldScale.z);
+  }
+  owner_.RefreshActive(parent_ ? parent_->owner_.activeInHierarchy() : true);
+}
+
+}  // namespace eng

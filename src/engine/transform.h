@@ -1,0 +1,92 @@
+// The placement of a scene object: local position, rotation and scale relative to the
+// parent, and the ordered list of children.
+//
+// World values are derived from the parent chain on every read; nothing is cached, so a
+// change to a parent is seen at once by every descendant. Rotations follow the engine's
+// conventions (math.h): left-handed, y up, Euler angles in degrees applied z, x, y.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "engine/math.h"
+
+namespace eng {
+
+class SceneObject;
+
+class Transform {
+public:
+  explicit Transform(SceneObject& owner) : owner_(owner) {}
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+
+  SceneObject& sceneObject() const { return owner_; }
+
+  // Local placement.
+  const Vec3& localPosition() const { return localPosition_; }
+  const Quat& localRotation() const { return localRotation_; }
+  const Vec3& localScale() const { return localScale_; }
+  void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
+  void SetLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
+  void SetLocalScale(const Vec3& s) { localScale_ = s; }
+  Vec3 localEulerAngles() const { return QuatToEuler(localRotation_); }
+  void SetLocalEulerAngles(const Vec3& degrees) { localRotation_ = EulerToQuat(degrees); }
+
+  // World placement.
+  Vec3 position() const;
+  Quat rotation() const;
+  Vec3 lossyScale() const;
+  Vec3 eulerAngles() const { return QuatToEuler(rotation()); }
+  void SetPosition(const Vec3& p);
+  void SetRotation(const Quat& q);
+  void SetEulerAngles(const Vec3& degrees) { SetRotation(EulerToQuat(degrees)); }
+  void SetPositionAndRotation(const Vec3& p, const Quat& q);
+
+  Vec3 forward() const { return Forward(rotation()); }
+  Vec3 up() const { return Up(rotation()); }
+  Vec3 right() const { return Right(rotation()); }
+
+  Mat4 LocalToWorldMatrix() const;
+  Mat4 WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
+  Vec3 TransformPoint(const Vec3& local) const;
+  Vec3 InverseTransformPoint(const Vec3& world) const;
+  Vec3 TransformDirection(const Vec3& local) const { return rotation() * local; }
+  Vec3 InverseTransformDirection(const Vec3& world) const {
+    return glm::inverse(rotation()) * world;
+  }
+
+  // Turns so that forward points at `target` (world position), keeping `up` as world up.
+  void LookAt(const Vec3& target, const Vec3& up = kVec3Up);
+  // Rotates by Euler degrees about the local axes (or world axes when `world`).
+  void Rotate(const Vec3& degrees, bool world = false);
+  void Translate(const Vec3& delta) { SetPosition(position() + delta); }
+
+  // Hierarchy.
+  Transform* parent() const { return parent_; }
+  Transform& root();
+  size_t childCount() const { return children_.size(); }
+  Transform& GetChild(size_t index) const { return *children_[index]; }
+  const std::vector<Transform*>& children() const { return children_; }
+  size_t siblingIndex() const;
+  bool IsChildOf(const Transform& other) const;  // true for itself too
+  // Finds a descendant by a '/'-separated path of names, e.g. "Model/Pimple 3".
+  Transform* Find(std::string_view path) const;
+
+  // Moves under `parent` (null: the scene root). With `keepWorld`, the world placement is
+  // kept and the local values change; otherwise the local values are kept. A transform
+  // cannot become a child of its own descendant: that request is refused with an error.
+  void SetParent(Transform* parent, bool keepWorld = true);
+
+private:
+  friend class SceneObject;
+  friend class Scene;
+  SceneObject& owner_;
+  Vec3 localPosition_{0.f};
+  Quat localRotation_{1.f, 0.f, 0.f, 0.f};
+  Vec3 localScale_{1.f};
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+};
+
+}  // namespace eng

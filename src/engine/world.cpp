@@ -1,0 +1,418 @@
+#include "engine/world.h"
+
+#include <algorithm>
+
+#include "engine/analytics.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
+
+namespace eng {
+namespace {
+World* g_current = nullptr;
+}
+
+World* World::Current() { return g_current; }
+
+World::World(Services services) : services_(services) {
+  if (!services_.prefs) {
+    ownedPrefs_ = std::make_unique<MemoryPreferenceStore>();
+    services_.prefs = ownedPrefs_.get();
+  }
+  if (!services_.analytics) {
+    ownedAnalytics_ = std::make_unique<JsonLinesAnalytics>("");
+    services_.analytics = ownedAnalytics_.get();
+  }
+  if (!services_.social) {
+    ownedSocial_ = std::make_unique<LocalSocial>();
+    services_.social = ownedSocial_.get();
+  }
+  if (!services_.logWindow) {
+    ownedLogWindow_ = std::make_unique<LogWindow>();
+    services_.logWindow = ownedLogWindow_.get();
+  }
+  if (g_current) log::Warning("A second world was made while another one runs");
+  g_current = this;
+}
+
+World::~World() {
+  tearingDown_ = true;
+  // Every live component is disabled and destroyed with its hooks, so that subscribers of
+  // process-wide lists (the event hub) leave them before the memory goes.
+  for (auto& scene : scenes_) {
+    for (SceneObject* root : scene->roots()) {
+      if (!root->destroyPending_) Destroy(*root);
+    }
+  }
+  ProcessDestroyQueue();
+  routines_.Clear();
+  scenes_.clear();
+  templateScenes_.clear();
+  if (g_current == this) g_current = nullptr;
+}
+
+// ---- Scenes -----------------------------------------------------------------------------
+
+Scene& World::CreateScene(std::string name) {
+  scenes_.push_back(std::make_unique<Scene>(std::move(name), this));
+  Scene& scene = *scenes_.back();
+  if (!activeScene_) activeScene_ = &scene;
+  return scene;
+}
+
+Scene& World::CreateTemplateScene(std::string name) {
+  templateScenes_.push_back(std::make_unique<Scene>(std::move(name), this));
+  return *templateScenes_.back();
+}
+
+void World::ActivateScene(Scene& scene) {
+  if (scene.live_) return;
+  scene.live_ = true;
+  std::vector<SceneObject*> objects;
+  objects.reserve(scene.objects_.size());
+  for (const auto& o : scene.objects_) objects.push_back(o.get());
+  MakeLive(objects);
+}
+
+void World::RemoveScene(Scene& scene) {
+  auto it = std::find_if(scenes_.begin(), scenes_.end(),
+                         [&](const auto& s) { return s.get() == &scene; });
+  if (it == scenes_.end()) return;
+
+  // Survivors move to the first other loaded scene, keeping their placement.
+  Scene* home = nullptr;
+  for (auto& s : scenes_) {
+    if (s.get() != &scene) {
+      home = s.get();
+      break;
+    }
+  }
+  const std::vector<SceneObject*> roots = scene.roots_;
+  for (SceneObject* root : roots) {
+    if (root->survivesSceneLoads_ && home) {
+      scene.RemoveRoot(root);
+      home->AdoptSubtree(scene.TakeSubtree(root));
+      home->AddRoot(root);
+    } else if (!root->destroyPending_) {
+      Destroy(*root);
+    }
+  }
+  ProcessDestroyQueue();
+  if (activeScene_ == &scene) activeScene_ = home;
+  scenes_.erase(std::find_if(scenes_.begin(), scenes_.end(),
+                             [&](const auto& s) { return s.get() == &scene; }));
+}
+
+SceneObject& World::CreateObject(std::string name, SceneObject* parent) {
+  Scene* scene = parent ? parent->scene() : activeScene_;
+  if (!scene) scene = &CreateScene("Untitled");
+  return scene->CreateObject(std::move(name), parent);
+}
+
+// ---- Template copies --------------------------------------------------------------------
+
+namespace {
+
+SceneObject& CloneTree(const SceneObject& original, Scene& scene, SceneObject* parent,
+                       RefRemap& remap, std::vector<SceneObject*>& made,
+                       std::vector<std::pair<const Component*, Component*>>& pairs) {
+  SceneObject& copy = scene.CreateObject(original.name(), parent, /*dormant=*/true);
+  made.push_back(&copy);
+  remap.Add(&original, &copy);
+  copy.SetTag(original.tag());
+  copy.SetLayer(original.layer());
+  copy.SetSurvivesSceneLoads(false);
+  copy.transform().SetLocalPosition(original.transform().localPosition());
+  copy.transform().SetLocalRotation(original.transform().localRotation());
+  copy.transform().SetLocalScale(original.transform().localScale());
+  copy.SetActive(original.activeSelf());
+  for (const auto& c : original.components()) {
+    const ComponentType& type = c->type();
+    if (!type.create) {
+      log::Error(std::string("Cannot copy component ") + type.name + " of '" + original.name() +
+                 "': the type cannot be made on its own");
+      continue;
+    }
+    std::unique_ptr<Component> cc(type.create());
+    for (const FieldInfo& f : type.fields) f.copy(*c, *cc);
+    cc->SetEnabled(c->enabled());
+    Component& added = copy.AddComponent(std::move(cc));
+    remap.Add(c.get(), &added);
+    pairs.emplace_back(c.get(), &added);
+  }
+  for (const Transform* child : original.transform().children()) {
+    CloneTree(child->sceneObject(), scene, &copy, remap, made, pairs);
+  }
+  return copy;
+}
+
+}  // namespace
+
+SceneObject& World::Instantiate(const SceneObject& original, Transform* parent) {
+  return InstantiateImpl(original, parent, nullptr, nullptr);
+}
+
+SceneObject& World::Instantiate(const SceneObject& original, const Vec3& position,
+                                const Quat& rotation, Transform* parent) {
+  return InstantiateImpl(original, parent, &position, &rotation);
+}
+
+SceneObject& World::InstantiateImpl(const SceneObject& original, Transform* parent,
+                                    const Vec3* position, const Quat* rotation) {
+  Scene* scene = parent ? parent->sceneObject().scene() : activeScene_;
+  if (!scene) scene = &CreateScene("Untitled");
+  RefRemap remap;
+  std::vector<SceneObject*> made;
+  std::vector<std::pair<const Component*, Component*>> pairs;
+  SceneObject& root =
+      CloneTree(original, *scene, parent ? &parent->sceneObject() : nullptr, remap, made, pairs);
+  for (auto& [from, to] : pairs) {
+    for (const FieldInfo& f : to->type().fields) f.remap(*to, remap);
+  }
+  // Placed before the hooks run, so created hooks see the final placement.
+  if (position) root.transform().SetPositionAndRotation(*position, *rotation);
+  if (scene->live_) MakeLive(made);
+  return root;
+}
+
+// ---- Lifecycle --------------------------------------------------------------------------
+
+void World::MakeLive(const std::vector<SceneObject*>& objects) {
+  struct Item {
+    Component* c;
+    int order;
+  };
+  std::vector<Item> items;
+  for (SceneObject* o : objects) {
+    o->live_ = true;
+    for (const auto& c : o->components_) items.push_back({c.get(), c->creationOrder_});
+  }
+  std::stable_sort(items.begin(), items.end(),
+                   [](const Item& a, const Item& b) { return a.order < b.order; });
+  for (const Item& item : items) Register(*item.c);
+  for (const Item& item : items) {
+    Component& c = *item.c;
+    if (!c.created_ && !c.destroyPending_ && c.object_->activeInHierarchy()) Create(c);
+  }
+}
+
+void World::Register(Component& c) {
+  if (c.registered_) return;
+  c.registered_ = true;
+  components_.push_back(&c);
+}
+
+void World::Create(Component& c) {
+  c.created_ = true;
+  c.OnCreate();
+  if (c.enabled_ && !c.destroyPending_ && c.object_->activeInHierarchy()) Enable(c);
+}
+
+void World::Enable(Component& c) {
+  if (c.enableCalled_) return;
+  c.enableCalled_ = true;
+  c.OnEnable();
+  if (!c.started_) QueueFirstFrame(c);
+}
+
+void World::Disable(Component& c) {
+  if (!c.enableCalled_) return;
+  c.enableCalled_ = false;
+  c.OnDisable();
+}
+
+void World::QueueFirstFrame(Component& c) {
+  if (c.startQueued_) return;
+  c.startQueued_ = true;
+  firstFrameQueue_.emplace_back(&c);
+}
+
+void World::RunFirstFrameHooks() {
+  // Hooks may create components, which join the queue and are handled in this pass.
+  for (size_t i = 0; i < firstFrameQueue_.size(); ++i) {
+    Component* c = firstFrameQueue_[i].get();
+    if (!c) continue;
+    c->startQueued_ = false;
+    if (c->started_ || !c->isActiveAndEnabled()) continue;  // queued again when enabled
+    c->started_ = true;
+    c->OnFirstFrame();
+  }
+  firstFrameQueue_.clear();
+}
+
+void World::Destroy(SceneObject& object) {
+  if (object.destroyPending_) return;
+  if (!object.live_) {
+    // Dormant objects have no hooks to run and nobody walking them: remove at once.
+    DestroyNow(object);
+    return;
+  }
+  std::vector<Transform*> stack{&object.transform()};
+  while (!stack.empty()) {
+    Transform* t = stack.back();
+    stack.pop_back();
+    SceneObject& o = t->sceneObject();
+    o.destroyPending_ = true;
+    for (auto& c : o.components_) c->destroyPending_ = true;
+    for (Transform* child : t->children()) stack.push_back(child);
+  }
+  destroyObjects_.emplace_back(&object);
+}
+
+void World::Destroy(Component& component) {
+  if (component.destroyPending_) return;
+  component.destroyPending_ = true;
+  destroyComponents_.emplace_back(&component);
+}
+
+void World::ProcessDestroyQueue() {
+  // OnDestroy hooks may destroy more; those are handled in the same pass.
+  for (size_t i = 0; i < destroyComponents_.size(); ++i) {
+    if (Component* c = destroyComponents_[i].get()) DestroyComponentNow(*c);
+  }
+  destroyComponents_.clear();
+  for (size_t i = 0; i < destroyObjects_.size(); ++i) {
+    if (SceneObject* o = destroyObjects_[i].get()) DestroyNow(*o);
+    // Components destroyed by those hooks.
+    for (size_t j = 0; j < destroyComponents_.size(); ++j) {
+      if (Component* c = destroyComponents_[j].get()) DestroyComponentNow(*c);
+    }
+    destroyComponents_.clear();
+  }
+  destroyObjects_.clear();
+  if (componentsDirty_) CompactComponents();
+}
+
+void World::DestroyComponentNow(Component& c) {
+  SceneObject& o = *c.object_;
+  if (c.enableCalled_) Disable(c);
+  routines_.StopAll(c);
+  if (c.created_) c.OnDestroy();
+  routines_.StopAll(c);  // OnDestroy may have started one
+  if (c.registered_) {
+    auto it = std::find(components_.begin(), components_.end(), &c);
+    if (it != components_.end()) *it = nullptr;
+    componentsDirty_ = true;
+  }
+  auto it = std::find_if(o.components_.begin(), o.components_.end(),
+                         [&](const auto& p) { return p.get() == &c; });
+  if (it != o.components_.end()) o.components_.erase(it);
+}
+
+void World::DestroyNow(SceneObject& object) {
+  std::vector<SceneObject*> subtree;
+  std::vector<Transform*> stack{&object.transform()};
+  while (!stack.empty()) {
+    Transform* t = stack.back();
+    stack.pop_back();
+    subtree.push_back(&t->sceneObject());
+    for (auto it = t->children().rbegin(); it != t->children().rend(); ++it) stack.push_back(*it);
+  }
+  for (SceneObject* o : subtree) {
+    o->destroyPending_ = true;
+    for (auto& c : o->components_) {
+      c->destroyPending_ = true;
+      if (c->enableCalled_) Disable(*c);
+      routines_.StopAll(*c);
+    }
+  }
+  for (SceneObject* o : subtree) {
+    for (auto& c : o->components_) {
+      if (c->created_) c->OnDestroy();
+      routines_.StopAll(*c);
+    }
+  }
+  for (SceneObject* o : subtree) {
+    for (auto& c : o->components_) {
+      if (!c->registered_) continue;
+      auto it = std::find(components_.begin(), components_.end(), c.get());
+      if (it != components_.end()) *it = nullptr;
+      componentsDirty_ = true;
+    }
+  }
+  // Detach and free: children go with their root.
+  Scene* scene = object.scene_;
+  object.transform_.SetParent(nullptr, false);
+  if (scene) {
+    scene->RemoveRoot(&object);
+    scene->Release(&object);
+  }
+}
+
+void World::CompactComponents() {
+  components_.erase(std::remove(components_.begin(), components_.end(), nullptr),
+                    components_.end());
+  componentsDirty_ = false;
+}
+
+SceneObject* World::FindWithTag(std::string_view tag) const {
+  for (const auto& scene : scenes_) {
+    for (const auto& o : scene->objects()) {
+      if (o->tag() == tag && o->activeInHierarchy() && !o->destroyPending_) return o.get();
+    }
+  }
+  return nullptr;
+}
+
+// ---- Frame ------------------------------------------------------------------------------
+
+void World::RunPhysicsStep() {
+  const size_t n = components_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = components_[i];
+    if (c && c->started_ && c->isActiveAndEnabled()) c->OnPhysicsStep();
+  }
+}
+
+void World::Frame(float dt) {
+  if (dt < 0.f) dt = 0.f;
+  unscaledDeltaTime_ = dt;
+  deltaTime_ = dt * timeScale_;
+  ++clock_.frame;
+  clock_.time += deltaTime_;
+
+  // 2. Components created since the last frame get their first-frame hook.
+  RunFirstFrameHooks();
+
+  // 3. Fixed physics steps; a long hitch drops what is left after the cap.
+  physicsAccumulator_ += deltaTime_;
+  const float frameDelta = deltaTime_;
+  int steps = 0;
+  while (physicsAccumulator_ + 1e-5f >= kFixedDeltaTime && steps < kMaxPhysicsSteps) {
+    physicsAccumulator_ -= kFixedDeltaTime;
+    ++steps;
+    inPhysicsStep_ = true;
+    deltaTime_ = kFixedDeltaTime;
+    RunPhysicsStep();
+    inPhysicsStep_ = false;
+    deltaTime_ = frameDelta;
+  }
+  if (physicsAccumulator_ >= kFixedDeltaTime || physicsAccumulator_ < 0.f) {
+    physicsAccumulator_ = 0.f;
+  }
+
+  // 4. First-frame hooks of components made during the steps, then the per-frame hooks.
+  RunFirstFrameHooks();
+  const size_t n = components_.size();  // components made in the pass wait for next frame
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = components_[i];
+    if (c && c->started_ && c->isActiveAndEnabled()) c->OnFrame();
+  }
+
+  // 5. Routines.
+  routines_.ResumeFrame();
+
+  // 9. End of frame.
+  ProcessDestroyQueue();
+  services_.prefs->Tick(unscaledDeltaTime_);
+}
+
+void World::Quit() {
+  const size_t n = components_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = components_[i];
+    if (c && c->created_ && !c->destroyPending_) c->OnQuit();
+  }
+  services_.prefs->Flush();
+}
+
+}  // namespace eng

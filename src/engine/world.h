@@ -1,0 +1,187 @@
+// The world: loaded scenes, the frame loop, time, routines and platform services.
+//
+// One world runs at a time; `World::Current()` is it (the game's static accessors, such
+// as scene singletons and the save system's entry, reach the scenes through it). Tests
+// make a fresh world per test.
+//
+// The order of a frame, `Frame(dt)`, is the contract every component relies on:
+//   1. Input for the frame has been sampled by the frontend before the call.
+//   2. Before-first-frame hooks of components that have not had theirs (created since the
+//      last frame: a scene that finished loading, a template copy made late last frame).
+//   3. Fixed physics steps of 0.02 s, as many as the accumulated game time asks for, at
+//      most `kMaxPhysicsSteps` (the rest of a long hitch is dropped, so it cannot spiral).
+//      Each step: every active component's OnPhysicsStep, then contact detection with
+//      its trigger-enter and collision-begin hooks. Inside a step `deltaTime()` reads
+//      the step's 0.02 s.
+//   4. Before-first-frame hooks of components created during the steps, then every
+//      active component's OnFrame, in registration order.
+//   5. Stepped routines whose wait is over resume, in start order.
+//   8. The frontend renders (outside this call).
+//   9. End of frame: destroyed objects and components are removed (OnDisable, then
+//      OnDestroy, then the memory goes and references read null). Then services tick
+//      (the preference store's own write schedule).
+// (Steps 6 and 7, tweens and animation, join as those systems are added.)
+//
+// Hooks and routines may create and destroy objects at any point: creation takes effect
+// at once (created hooks run inside the call); destruction waits for step 9.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/math.h"
+#include "engine/routine_runner.h"
+#include "engine/scene.h"
+#include "engine/scene_object.h"
+
+namespace eng {
+
+class PreferenceStore;
+class AnalyticsService;
+class SocialService;
+class LogWindow;
+
+// Platform services the game reaches through the world. Null members are replaced by
+// in-memory stand-ins that the world owns.
+struct Services {
+  PreferenceStore* prefs = nullptr;
+  AnalyticsService* analytics = nullptr;
+  SocialService* social = nullptr;
+  LogWindow* logWindow = nullptr;
+};
+
+class World {
+public:
+  static constexpr float kFixedDeltaTime = 0.02f;
+  static constexpr int kMaxPhysicsSteps = 8;
+
+  explicit World(Services services = {});
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  static World* Current();
+
+  // ---- Scenes -----------------------------------------------------------------------
+  // A new, dormant scene in the list of loaded scenes (load order). Build it, then
+  // activate it. The first scene made becomes the active scene.
+  Scene& CreateScene(std::string name);
+  // Runs the created hooks of every object of the scene as one batch: components sorted
+  // by creation order, then in the order they were added, object by object in creation
+  // order. Components of inactive objects are created when their object first activates.
+  void ActivateScene(Scene& scene);
+  const std::vector<std::unique_ptr<Scene>>& scenes() const { return scenes_; }
+  Scene* activeScene() const { return activeScene_; }
+  void SetActiveScene(Scene& scene) { activeScene_ = &scene; }
+  // Removes a loaded scene now: every object that does not survive scene loads is
+  // destroyed (hooks run), survivors move to the first remaining scene.
+  void RemoveScene(Scene& scene);
+
+  // A dormant scene that never goes live: the home of object templates made in code.
+  Scene& CreateTemplateScene(std::string name);
+
+  // A live object in the active scene (or under `parent`, in the parent's scene).
+  SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
+
+  // Copies `original` (a template or a live object) with its children and components.
+  // Designer fields are copied, references into the copied tree point to the copy, and
+  // every created and enabled hook has run before this returns. The copy goes under
+  // `parent` (world placement as the original's local placement) or to the root of the
+  // active scene.
+  SceneObject& Instantiate(const SceneObject& original, Transform* parent = nullptr);
+  SceneObject& Instantiate(const SceneObject& original, const Vec3& position,
+                           const Quat& rotation, Transform* parent = nullptr);
+
+  // Marks for removal at the end of the frame (children included).
+  void Destroy(SceneObject& object);
+  void Destroy(Component& component);
+
+  // ---- Lookups ----------------------------------------------------------------------
+  // The first component of type T on an active object of the loaded scenes, or null.
+  template <class T>
+  T* FindFirst() const {
+    for (Component* c : components_) {
+      if (!c || c->destroyPending_ || !c->sceneObject().activeInHierarchy()) continue;
+      if (T* t = dynamic_cast<T*>(c)) return t;
+    }
+    return nullptr;
+  }
+  // The first active object with `tag`, or null.
+  SceneObject* FindWithTag(std::string_view tag) const;
+
+  // ---- Frame ------------------------------------------------------------------------
+  void Frame(float dt);
+  // The game quits: every component's OnQuit, then the services persist what they hold.
+  void Quit();
+
+  float deltaTime() const { return deltaTime_; }
+  float unscaledDeltaTime() const { return unscaledDeltaTime_; }
+  double time() const { return clock_.time; }
+  uint64_t frameCount() const { return clock_.frame; }
+  float timeScale() const { return timeScale_; }
+  void SetTimeScale(float scale) { timeScale_ = scale; }
+  // Recorded for the frontends, which pace their loop by it; -1 means "as fast as vsync".
+  int targetFrameRate() const { return targetFrameRate_; }
+  void SetTargetFrameRate(int fps) { targetFrameRate_ = fps; }
+  bool inPhysicsStep() const { return inPhysicsStep_; }
+
+  RoutineRunner& Routines() { return routines_; }
+
+  // ---- Services ---------------------------------------------------------------------
+  PreferenceStore& Prefs() const { return *services_.prefs; }
+  AnalyticsService& Analytics() const { return *services_.analytics; }
+  SocialService& Social() const { return *services_.social; }
+  LogWindow& Logs() const { return *services_.logWindow; }
+
+private:
+  friend class SceneObject;
+  friend class Component;
+
+  // Lifecycle plumbing used by SceneObject and Component.
+  void Register(Component& c);
+  void Create(Component& c);
+  void Enable(Component& c);
+  void Disable(Component& c);
+  void MakeLive(const std::vector<SceneObject*>& objects);
+  SceneObject& InstantiateImpl(const SceneObject& original, Transform* parent,
+                               const Vec3* position, const Quat* rotation);
+  void QueueFirstFrame(Component& c);
+  void RunFirstFrameHooks();
+  void RunPhysicsStep();
+  void ProcessDestroyQueue();
+  void DestroyNow(SceneObject& object);
+  void DestroyComponentNow(Component& c);
+  void CompactComponents();
+
+  Services services_;
+  std::unique_ptr<PreferenceStore> ownedPrefs_;
+  std::unique_ptr<AnalyticsService> ownedAnalytics_;
+  std::unique_ptr<SocialService> ownedSocial_;
+  std::unique_ptr<LogWindow> ownedLogWindow_;
+
+  std::vector<std::unique_ptr<Scene>> scenes_;
+  std::vector<std::unique_ptr<Scene>> templateScenes_;
+  Scene* activeScene_ = nullptr;
+
+  std::vector<Component*> components_;  // registration order; null where removed
+  bool componentsDirty_ = false;
+  std::vector<Ref<Component>> firstFrameQueue_;
+  std::vector<Ref<SceneObject>> destroyObjects_;
+  std::vector<Ref<Component>> destroyComponents_;
+
+  FrameClock clock_;
+  RoutineRunner routines_{clock_};
+  float deltaTime_ = 0.f;
+  float unscaledDeltaTime_ = 0.f;
+  float timeScale_ = 1.f;
+  float physicsAccumulator_ = 0.f;
+  int targetFrameRate_ = -1;
+  bool inPhysicsStep_ = false;
+  bool tearingDown_ = false;
+};
+
+}  // namespace eng
