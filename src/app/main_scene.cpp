@@ -1,1 +1,21 @@
+#include "app/main_scene.h"
 
+#include "core/save_load_system.h"
+#include "game/game_c.h"
+
+MainScene BuildMainScene(eng::World& world) {
+  MainScene main;
+  eng::Scene& scene = world.CreateScene("Main");
+  scene.SetBuildIndex(0);
+  main.scene = &scene;
+
+  // Added in the order a designer would lay them out; the creation order of the types,
+  // not this order, decides that the save system and the controller come first.
+  eng::SceneObject& game = scene.CreateObject("GameController");
+  main.game = &game.AddComponent<GameC>();
+  eng::SceneObject& save = scene.CreateObject("SaveLoadSystem");
+  main.saveSystem = &save.AddComponent<SaveLoadSystem>();
+
+  world.ActivateScene(scene);
+  return main;
+}

@@ -1,0 +1,80 @@
+#include "core/save_load_system.h"
+
+#include <string>
+
+#include "core/save_document.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
+#include "engine/scene_object.h"
+#include "engine/world.h"
+
+void save_detail::RequestSave() {
+  if (SaveLoadSystem* s = SaveLoadSystem::Instance()) s->Save();
+}
+
+void SaveLoadSystem::OnCreate() {
+  if (!_instance) _instance = this;
+  Load();
+  sceneObject().SetSurvivesSceneLoads(true);
+}
+
+void SaveLoadSystem::Load() {
+  data_ = std::make_unique<SaveLoadData>();
+  const std::string text = world().Prefs().GetString(DataKey, "");
+  if (text.empty()) return;
+
+  const SaveDocument::ReadResult result = SaveDocument::Read(text, *data_);
+  if (result.ok()) return;
+  if (!result.parsed) {
+    eng::log::Error("Saved data under \"Data\" is not a JSON object; starting from the defaults",
+                    {nullptr, this});
+  } else {
+    std::string message = "Saved data under \"Data\" has unreadable members, kept at defaults:";
+    for (const std::string& p : result.problems) message += " " + p + ";";
+    eng::log::Error(message, {nullptr, this});
+  }
+  KeepUnreadable(text);
+}
+
+void SaveLoadSystem::KeepUnreadable(const std::string& text) {
+  eng::PreferenceStore& prefs = world().Prefs();
+  std::string key = UnreadableKey;
+  for (int n = 1; prefs.HasKey(key) && prefs.GetString(key, "") != text; ++n) {
+    key = std::string(UnreadableKey) + "." + std::to_string(n);
+  }
+  prefs.SetString(key, text);
+  prefs.Save();
+  eng::log::Error("The unreadable saved text is kept under \"" + key + "\"", {nullptr, this});
+}
+
+void SaveLoadSystem::Save() {
+  if (delay > 0.f) {
+    needSave = true;
+  } else {
+    SaveData();
+  }
+}
+
+void SaveLoadSystem::SaveData() {
+  if (!data_) return;
+  world().Prefs().SetString(DataKey, SaveDocument::Write(*data_));
+  needSave = false;
+  StartRoutine(SaveWindow());
+}
+
+eng::Routine SaveLoadSystem::SaveWindow() {
+  delay = saveDelay;
+  while (delay > 0.f) {
+    co_await eng::NextFrame{};
+    delay -= world().deltaTime();
+  }
+  delay = 0.f;
+  if (needSave) SaveData();
+}
+
+void SaveLoadSystem::OnQuit() {
+  if (needSave) {
+    world().Prefs().SetString(DataKey, SaveDocument::Write(*data_));
+    needSave = false;
+  }
+}

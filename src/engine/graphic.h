@@ -1,0 +1,21 @@
+// The base of everything on screen that has a colour (UI images and texts). Fades and
+// tints work on this interface without knowing what draws it.
+#pragma once
+
+#include "engine/component.h"
+#include "engine/math.h"
+
+namespace eng {
+
+class Graphic : public Component {
+public:
+  const Color& color() const { return color_; }
+  void SetColor(const Color& c) { color_ = c; }
+
+  static void DescribeColor(std::vector<FieldInfo>&);
+
+protected:
+  Color color_{};
+};
+
+}  // namespace eng
