@@ -6,6 +6,7 @@
 #include <new>
 
 #include "alloc_counter.h"
+#include "game/components.h"
 
 namespace {
 thread_local long g_allocations = 0;
@@ -38,5 +39,6 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  RegisterGameComponents();
   return RUN_ALL_TESTS();
 }

@@ -12,21 +12,107 @@
 //     }
 //   };
 //
-// The default of a field is whatever the constructor leaves in it. The one declaration
-// serves template copies (designer values are copied; references into the copied tree
-// are remapped to the copy) and, with the scene loader, reading and validation.
+// The default of a field is whatever the constructor leaves in it; a scene file overrides
+// only what it lists. The one declaration serves template copies (designer values are
+// copied; references into the copied tree are remapped to the copy), reading scene files
+// and their validation (unknown fields and values of the wrong type are load errors).
+//
+// Supported field types (FieldTraits below): bool, int, float, std::string, Vec2, Vec3,
+// Vec4, Color, Quat (Euler degrees in files), enums (as integers), AnimationCurve,
+// Ref<SceneObject>, Ref<T> of a component or interface type, TransformRef, AssetRef<T>,
+// and std::vector of any of these. Scene file forms are documented in scene_loader.h.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/curve.h"
+#include "engine/math.h"
 #include "engine/tracked.h"
 
 namespace eng {
 
 class Component;
+class SceneObject;
+class Transform;
+class Asset;
+class AssetDatabase;
+
+// A reference to a scene object used for its transform.
+class TransformRef {
+public:
+  TransformRef() = default;
+  TransformRef(Transform* t);
+  Transform* get() const;
+  Transform* operator->() const { return get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  Ref<SceneObject>& object() { return object_; }
+  const Ref<SceneObject>& object() const { return object_; }
+
+private:
+  Ref<SceneObject> object_;
+};
+
+// A loaded asset (object template, material, ...), shared by everyone who names it. The
+// asset database owns assets for the life of the world.
+template <class T>
+class AssetRef {
+public:
+  AssetRef() = default;
+  AssetRef(T* asset) : asset_(asset) {}
+  T* get() const { return asset_; }
+  T* operator->() const { return asset_; }
+  T& operator*() const { return *asset_; }
+  explicit operator bool() const { return asset_ != nullptr; }
+  friend bool operator==(const AssetRef&, const AssetRef&) = default;
+
+private:
+  T* asset_ = nullptr;
+};
+
+// A read position in a scene file, handed to FieldTraits<V>::Read. It keeps the file
+// format out of component headers. Errors name the file, the object path and the field.
+class FieldCursor {
+public:
+  enum class Kind { Null, Bool, Int, Float, String, Array, Object };
+  using Resolve = bool (*)(void* field, SceneObject& object, const std::string& componentType,
+                           std::string& error);
+
+  FieldCursor(const void* json, void* context) : json_(json), context_(context) {}
+
+  Kind kind() const;
+  bool IsNull() const { return kind() == Kind::Null; }
+  // Each reader reports a type error and returns false when the value has another kind.
+  bool Read(bool& out) const;
+  bool Read(int& out) const;
+  bool Read(float& out) const;
+  bool Read(std::string& out) const;
+  // Arrays; `expected` > 0 checks the length.
+  bool ExpectArray(size_t expected = 0) const;
+  size_t Size() const;
+  FieldCursor At(size_t index) const;
+  // Objects.
+  bool ExpectObject() const;
+  bool Has(const char* member) const;
+  FieldCursor Member(const char* member) const;
+  // Reports a problem at the field being read.
+  void Error(const std::string& message) const;
+
+  // Object references resolve after the whole file is built: `resolve(field, ...)` runs
+  // then with the object found at `path`.
+  void DeferReference(const std::string& path, const std::string& componentType, void* field,
+                      Resolve resolve) const;
+  // Loads (or finds) an asset of a type, by its path under the assets folder. Null after an
+  // error has been reported.
+  Asset* LoadAsset(const std::string& path, const char* assetKind) const;
+
+private:
+  const void* json_;
+  void* context_;
+};
 
 // Maps originals to their copies while a tree of objects is copied.
 class RefRemap {
@@ -42,15 +128,150 @@ private:
   std::unordered_map<const Tracked*, Tracked*> map_;
 };
 
-// How a field value is copied and remapped. Plain values are assigned; references that
-// point into the copied tree are redirected to the copy.
+// How a field value is read from a scene file and remapped in a template copy. Plain
+// values are read by kind; references into the copied tree are redirected to the copy.
+template <class V, class Enable = void>
+struct FieldTraits;
+
 template <class V>
-struct FieldTraits {
+struct PlainFieldTraits {
   static void Remap(V&, const RefRemap&) {}
 };
 
+template <>
+struct FieldTraits<bool> : PlainFieldTraits<bool> {
+  static bool Read(const FieldCursor& c, bool& v) { return c.Read(v); }
+};
+template <>
+struct FieldTraits<int> : PlainFieldTraits<int> {
+  static bool Read(const FieldCursor& c, int& v) { return c.Read(v); }
+};
+template <>
+struct FieldTraits<float> : PlainFieldTraits<float> {
+  static bool Read(const FieldCursor& c, float& v) { return c.Read(v); }
+};
+template <>
+struct FieldTraits<std::string> : PlainFieldTraits<std::string> {
+  static bool Read(const FieldCursor& c, std::string& v) { return c.Read(v); }
+};
+
+template <class E>
+struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> : PlainFieldTraits<E> {
+  static bool Read(const FieldCursor& c, E& v) {
+    int i = 0;
+    if (!c.Read(i)) return false;
+    v = static_cast<E>(i);
+    return true;
+  }
+};
+
+namespace detail {
+template <class V, int N>
+bool ReadFloats(const FieldCursor& c, V& v) {
+  if (!c.ExpectArray(N)) return false;
+  for (int i = 0; i < N; ++i) {
+    if (!c.At(static_cast<size_t>(i)).Read(v[i])) return false;
+  }
+  return true;
+}
+}  // namespace detail
+
+template <>
+struct FieldTraits<Vec2> : PlainFieldTraits<Vec2> {
+  static bool Read(const FieldCursor& c, Vec2& v) { return detail::ReadFloats<Vec2, 2>(c, v); }
+};
+template <>
+struct FieldTraits<Vec3> : PlainFieldTraits<Vec3> {
+  static bool Read(const FieldCursor& c, Vec3& v) { return detail::ReadFloats<Vec3, 3>(c, v); }
+};
+template <>
+struct FieldTraits<Vec4> : PlainFieldTraits<Vec4> {
+  static bool Read(const FieldCursor& c, Vec4& v) { return detail::ReadFloats<Vec4, 4>(c, v); }
+};
+template <>
+struct FieldTraits<Color> : PlainFieldTraits<Color> {
+  // [r, g, b, a] in 0..1
+  static bool Read(const FieldCursor& c, Color& v) {
+    Vec4 t;
+    if (!detail::ReadFloats<Vec4, 4>(c, t)) return false;
+    v = Color{t.x, t.y, t.z, t.w};
+    return true;
+  }
+};
+template <>
+struct FieldTraits<Quat> : PlainFieldTraits<Quat> {
+  // Euler degrees [x, y, z]
+  static bool Read(const FieldCursor& c, Quat& v) {
+    Vec3 e;
+    if (!detail::ReadFloats<Vec3, 3>(c, e)) return false;
+    v = EulerToQuat(e);
+    return true;
+  }
+};
+template <>
+struct FieldTraits<AnimationCurve> : PlainFieldTraits<AnimationCurve> {
+  // [[time, value, inTangent, outTangent], ...]
+  static bool Read(const FieldCursor& c, AnimationCurve& v) {
+    if (!c.ExpectArray()) return false;
+    AnimationCurve curve;
+    for (size_t i = 0; i < c.Size(); ++i) {
+      Vec4 k;
+      if (!detail::ReadFloats<Vec4, 4>(c.At(i), k)) return false;
+      curve.AddKey(Keyframe{k.x, k.y, k.z, k.w});
+    }
+    v = curve;
+    return true;
+  }
+};
+
+bool ResolveObjectRef(void* field, SceneObject& object, const std::string& type,
+                      std::string& error);
+bool ResolveTransformRef(void* field, SceneObject& object, const std::string& type,
+                         std::string& error);
+// The component of `object` whose type is named `type` (or, with an empty name, the first
+// one `accepts`), for component references.
+Component* FindComponentForRef(SceneObject& object, const std::string& type,
+                               bool (*accepts)(Component*), std::string& error);
+
+namespace detail {
+// Reads {"object": "Path/To/Object", "component": "Type"} or null.
+bool ReadReference(const FieldCursor& c, void* field, FieldCursor::Resolve resolve);
+}  // namespace detail
+
+template <>
+struct FieldTraits<Ref<SceneObject>> {
+  static bool Read(const FieldCursor& c, Ref<SceneObject>& v) {
+    v = nullptr;
+    return detail::ReadReference(c, &v, &ResolveObjectRef);
+  }
+  static void Remap(Ref<SceneObject>& ref, const RefRemap& remap);
+};
+
+template <>
+struct FieldTraits<TransformRef> {
+  static bool Read(const FieldCursor& c, TransformRef& v) {
+    v = TransformRef();
+    return detail::ReadReference(c, &v, &ResolveTransformRef);
+  }
+  static void Remap(TransformRef& ref, const RefRemap& remap) {
+    FieldTraits<Ref<SceneObject>>::Remap(ref.object(), remap);
+  }
+};
+
 template <class T>
-struct FieldTraits<Ref<T>> {
+struct FieldTraits<Ref<T>, std::enable_if_t<!std::is_same_v<T, SceneObject>>> {
+  static bool Accepts(Component* c) { return dynamic_cast<T*>(c) != nullptr; }
+  static bool Resolve(void* field, SceneObject& object, const std::string& type,
+                      std::string& error) {
+    Component* c = FindComponentForRef(object, type, &Accepts, error);
+    if (!c) return false;
+    static_cast<Ref<T>*>(field)->Reset(dynamic_cast<T*>(c));
+    return true;
+  }
+  static bool Read(const FieldCursor& c, Ref<T>& v) {
+    v = nullptr;
+    return detail::ReadReference(c, &v, &Resolve);
+  }
   static void Remap(Ref<T>& ref, const RefRemap& remap) {
     T* target = ref.get();
     if (!target) return;
@@ -70,8 +291,41 @@ struct FieldTraits<Ref<T>> {
   }
 };
 
+template <class T>
+struct FieldTraits<AssetRef<T>> {
+  // {"asset": "templates/coin.json"} or null
+  static bool Read(const FieldCursor& c, AssetRef<T>& v) {
+    v = AssetRef<T>();
+    if (c.IsNull()) return true;
+    if (!c.ExpectObject()) return false;
+    std::string path;
+    if (!c.Has("asset") || !c.Member("asset").Read(path)) {
+      if (!c.Has("asset")) c.Error("an asset reference needs an \"asset\" path");
+      return false;
+    }
+    Asset* a = c.LoadAsset(path, T::kAssetKind);
+    if (!a) return false;
+    T* typed = dynamic_cast<T*>(a);
+    if (!typed) {
+      c.Error("asset '" + path + "' is not a " + T::kAssetKind);
+      return false;
+    }
+    v = AssetRef<T>(typed);
+    return true;
+  }
+  static void Remap(AssetRef<T>&, const RefRemap&) {}
+};
+
 template <class V>
 struct FieldTraits<std::vector<V>> {
+  static bool Read(const FieldCursor& c, std::vector<V>& values) {
+    if (!c.ExpectArray()) return false;
+    values.clear();
+    values.resize(c.Size());
+    bool ok = true;
+    for (size_t i = 0; i < c.Size(); ++i) ok = FieldTraits<V>::Read(c.At(i), values[i]) && ok;
+    return ok;
+  }
   static void Remap(std::vector<V>& values, const RefRemap& remap) {
     for (V& v : values) FieldTraits<V>::Remap(v, remap);
   }
@@ -81,6 +335,7 @@ struct FieldInfo {
   const char* name;
   void (*copy)(const Component& from, Component& to);
   void (*remap)(Component& component, const RefRemap& remap);
+  bool (*read)(const FieldCursor& cursor, Component& component);
 };
 
 template <class T>
@@ -90,7 +345,7 @@ public:
 
   template <auto Member>
   Fields& Add(const char* name) {
-    out_.push_back(FieldInfo{name, &Copy<Member>, &RemapField<Member>});
+    out_.push_back(FieldInfo{name, &Copy<Member>, &RemapField<Member>, &ReadField<Member>});
     return *this;
   }
 
@@ -104,6 +359,11 @@ private:
     auto& value = static_cast<T&>(c).*Member;
     FieldTraits<std::remove_reference_t<decltype(value)>>::Remap(value, remap);
   }
+  template <auto Member>
+  static bool ReadField(const FieldCursor& cursor, Component& c) {
+    auto& value = static_cast<T&>(c).*Member;
+    return FieldTraits<std::remove_reference_t<decltype(value)>>::Read(cursor, value);
+  }
 
   std::vector<FieldInfo>& out_;
 };
@@ -113,6 +373,21 @@ struct ComponentType {
   int creationOrder;
   Component* (*create)();
   std::vector<FieldInfo> fields;
+};
+
+// Component types by name, for the scene loader. Types are added once at start-up by the
+// game's registration list; adding a type twice is harmless.
+class ComponentRegistry {
+public:
+  static ComponentRegistry& Global();
+  void Add(const ComponentType& type);
+  template <class T>
+  void Add();
+  const ComponentType* Find(std::string_view name) const;
+  const std::vector<const ComponentType*>& All() const { return types_; }
+
+private:
+  std::vector<const ComponentType*> types_;
 };
 
 namespace detail {
@@ -140,6 +415,11 @@ template <class T>
 const ComponentType& TypeOf() {
   static const ComponentType type = detail::MakeType<T>();
   return type;
+}
+
+template <class T>
+void ComponentRegistry::Add() {
+  Add(TypeOf<T>());
 }
 
 }  // namespace eng

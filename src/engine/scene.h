@@ -15,6 +15,7 @@
 namespace eng {
 
 class World;
+class Material;
 
 class Scene {
 public:
@@ -44,9 +45,9 @@ public:
 
   World* world() const { return world_; }
 
-  // Sky box of this scene's environment (a material asset path; empty: none).
-  const std::string& skyBox() const { return skyBox_; }
-  void SetSkyBox(std::string material) { skyBox_ = std::move(material); }
+  // The sky-box material of this scene's environment, or null.
+  const Material* skyBox() const { return skyBox_; }
+  void SetSkyBox(const Material* material) { skyBox_ = material; }
 
 private:
   friend class World;
@@ -63,7 +64,7 @@ private:
 
   std::string name_;
   std::string path_;
-  std::string skyBox_;
+  const Material* skyBox_ = nullptr;
   int buildIndex_ = -1;
   bool live_ = false;
   World* world_;

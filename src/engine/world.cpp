@@ -30,6 +30,10 @@ World::World(Services services) : services_(services) {
     ownedLogWindow_ = std::make_unique<LogWindow>();
     services_.logWindow = ownedLogWindow_.get();
   }
+  if (!services_.assets) {
+    ownedAssets_ = std::make_unique<AssetDatabase>(AssetDatabase::DefaultRoot());
+    services_.assets = ownedAssets_.get();
+  }
   if (g_current) log::Warning("A second world was made while another one runs");
   g_current = this;
 }
@@ -57,6 +61,13 @@ Scene& World::CreateScene(std::string name) {
   Scene& scene = *scenes_.back();
   if (!activeScene_) activeScene_ = &scene;
   return scene;
+}
+
+Scene& World::AddScene(std::unique_ptr<Scene> scene) {
+  scenes_.push_back(std::move(scene));
+  Scene& added = *scenes_.back();
+  if (!activeScene_) activeScene_ = &added;
+  return added;
 }
 
 Scene& World::CreateTemplateScene(std::string name) {
@@ -403,6 +414,7 @@ void World::Frame(float dt) {
 
   // 9. End of frame.
   ProcessDestroyQueue();
+  sceneManager_.ProcessRequests();
   services_.prefs->Tick(unscaledDeltaTime_);
 }
 

@@ -18,8 +18,9 @@
 //   5. Stepped routines whose wait is over resume, in start order.
 //   8. The frontend renders (outside this call).
 //   9. End of frame: destroyed objects and components are removed (OnDisable, then
-//      OnDestroy, then the memory goes and references read null). Then services tick
-//      (the preference store's own write schedule).
+//      OnDestroy, then the memory goes and references read null). Then scene loads and
+//      unloads requested so far take effect (scene_manager.h). Then services tick (the
+//      preference store's own write schedule).
 // (Steps 6 and 7, tweens and animation, join as those systems are added.)
 //
 // Hooks and routines may create and destroy objects at any point: creation takes effect
@@ -34,8 +35,10 @@
 
 #include "engine/component.h"
 #include "engine/math.h"
+#include "engine/assets.h"
 #include "engine/routine_runner.h"
 #include "engine/scene.h"
+#include "engine/scene_manager.h"
 #include "engine/scene_object.h"
 
 namespace eng {
@@ -52,6 +55,7 @@ struct Services {
   AnalyticsService* analytics = nullptr;
   SocialService* social = nullptr;
   LogWindow* logWindow = nullptr;
+  AssetDatabase* assets = nullptr;  // default: the shipped assets folder
 };
 
 class World {
@@ -130,6 +134,13 @@ public:
   bool inPhysicsStep() const { return inPhysicsStep_; }
 
   RoutineRunner& Routines() { return routines_; }
+  SceneManager& sceneManager() { return sceneManager_; }
+  AssetDatabase& assets() const { return *services_.assets; }
+
+  // The sky box of the environment in force: that of the active scene.
+  const Material* skyBox() const { return activeScene_ ? activeScene_->skyBox() : nullptr; }
+  // Adds a scene built elsewhere (the scene loader) to the loaded scenes, dormant.
+  Scene& AddScene(std::unique_ptr<Scene> scene);
 
   // ---- Services ---------------------------------------------------------------------
   PreferenceStore& Prefs() const { return *services_.prefs; }
@@ -162,6 +173,7 @@ private:
   std::unique_ptr<AnalyticsService> ownedAnalytics_;
   std::unique_ptr<SocialService> ownedSocial_;
   std::unique_ptr<LogWindow> ownedLogWindow_;
+  std::unique_ptr<AssetDatabase> ownedAssets_;
 
   std::vector<std::unique_ptr<Scene>> scenes_;
   std::vector<std::unique_ptr<Scene>> templateScenes_;
@@ -175,6 +187,7 @@ private:
 
   FrameClock clock_;
   RoutineRunner routines_{clock_};
+  SceneManager sceneManager_{*this};
   float deltaTime_ = 0.f;
   float unscaledDeltaTime_ = 0.f;
   float timeScale_ = 1.f;

@@ -1,0 +1,185 @@
+#include "engine/assets.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/scene_loader.h"
+
+#ifndef BR_ASSETS_DIR
+#define BR_ASSETS_DIR "assets"
+#endif
+
+namespace eng {
+namespace {
+
+// Scene files name assets, never arbitrary files: no absolute paths, no way out.
+bool SafeRelative(std::string_view path) {
+  if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos) {
+    return false;
+  }
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t end = std::min(path.find('/', start), path.size());
+    const std::string_view part = path.substr(start, end - start);
+    if (part == ".." || part.empty()) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+AssetDatabase::AssetDatabase(std::filesystem::path root) : root_(std::move(root)) {}
+AssetDatabase::~AssetDatabase() = default;
+
+std::filesystem::path AssetDatabase::DefaultRoot() {
+  if (const char* env = std::getenv("BUBBLERIDE_ASSETS"); env && *env) return env;
+  return BR_ASSETS_DIR;
+}
+
+bool AssetDatabase::ReadText(std::string_view path, std::string& out, std::string& error) const {
+  if (!SafeRelative(path)) {
+    error = "'" + std::string(path) + "' is not a path inside the assets folder";
+    return false;
+  }
+  std::ifstream in(root_ / std::filesystem::path(std::string(path)), std::ios::binary);
+  if (!in) {
+    error = "cannot open '" + std::string(path) + "'";
+    return false;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  out = text.str();
+  return true;
+}
+
+ObjectTemplate* AssetDatabase::LoadTemplate(std::string_view path, World& world,
+                                            std::vector<LoadError>& errors) {
+  if (auto it = assets_.find(path); it != assets_.end()) {
+    if (auto* t = dynamic_cast<ObjectTemplate*>(it->second.get())) return t;
+    errors.push_back({std::string(path), "", "", "is loaded as another kind of asset"});
+    return nullptr;
+  }
+  if (std::find(loading_.begin(), loading_.end(), path) != loading_.end()) {
+    std::string chain;
+    for (const std::string& p : loading_) chain += p + " -> ";
+    errors.push_back({std::string(path), "", "", "template cycle: " + chain + std::string(path)});
+    return nullptr;
+  }
+  loading_.emplace_back(path);
+  std::unique_ptr<Scene> scene = LoadSceneFile(path, world, *this, errors);
+  loading_.pop_back();
+  if (!scene) return nullptr;
+  if (scene->roots().size() != 1) {
+    errors.push_back({std::string(path), "", "objects",
+                      "a template holds exactly one root object, found " +
+                          std::to_string(scene->roots().size())});
+    return nullptr;
+  }
+  auto asset = std::make_unique<ObjectTemplate>(std::move(scene));
+  asset->path_ = std::string(path);
+  ObjectTemplate* raw = asset.get();
+  assets_.emplace(std::string(path), std::move(asset));
+  return raw;
+}
+
+Material* AssetDatabase::LoadMaterial(std::string_view path, std::vector<LoadError>& errors) {
+  const std::string file(path);
+  if (auto it = assets_.find(path); it != assets_.end()) {
+    if (auto* m = dynamic_cast<Material*>(it->second.get())) return m;
+    errors.push_back({file, "", "", "is loaded as another kind of asset"});
+    return nullptr;
+  }
+  std::string text, error;
+  if (!ReadText(path, text, error)) {
+    errors.push_back({file, "", "", error});
+    return nullptr;
+  }
+  const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) {
+    errors.push_back({file, "", "", "is not a JSON object"});
+    return nullptr;
+  }
+  auto m = std::make_unique<Material>();
+  const size_t before = errors.size();
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const std::string& key = it.key();
+    const nlohmann::json& v = it.value();
+    if (key == "shader") {
+      if (v.is_string()) {
+        m->shader = v.get<std::string>();
+      } else {
+        errors.push_back({file, "", key, "must be a string"});
+      }
+    } else if (key == "color") {
+      bool ok = v.is_array() && v.size() == 4;
+      for (size_t i = 0; ok && i < 4; ++i) ok = v[i].is_number();
+      if (ok) {
+        m->color = Color{v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v[3].get<float>()};
+      } else {
+        errors.push_back({file, "", key, "must be [r, g, b, a]"});
+      }
+    } else if (key == "textures" || key == "floats") {
+      if (!v.is_object()) {
+        errors.push_back({file, "", key, "must be an object"});
+        continue;
+      }
+      for (auto t = v.begin(); t != v.end(); ++t) {
+        if (key == "textures" && t.value().is_string()) {
+          m->textures[t.key()] = t.value().get<std::string>();
+        } else if (key == "floats" && t.value().is_number()) {
+          m->floats[t.key()] = t.value().get<float>();
+        } else {
+          errors.push_back({file, "", key + "." + t.key(),
+                            key == "textures" ? "must be a texture path" : "must be a number"});
+        }
+      }
+    } else {
+      errors.push_back({file, "", key, "unknown member"});
+    }
+  }
+  if (errors.size() != before) return nullptr;
+  m->path_ = file;
+  Material* raw = m.get();
+  assets_.emplace(file, std::move(m));
+  return raw;
+}
+
+Asset* AssetDatabase::Load(std::string_view path, std::string_view kind, World& world,
+                           std::vector<LoadError>& errors) {
+  if (kind == ObjectTemplate::kAssetKind) return LoadTemplate(path, world, errors);
+  if (kind == Material::kAssetKind) return LoadMaterial(path, errors);
+  errors.push_back({std::string(path), "", "", "unknown asset kind " + std::string(kind)});
+  return nullptr;
+}
+
+const std::vector<std::string>& AssetDatabase::BuildScenes(std::vector<LoadError>* errors) {
+  if (buildRead_) return buildScenes_;
+  buildRead_ = true;
+  std::vector<LoadError> local;
+  std::vector<LoadError>& out = errors ? *errors : local;
+  std::string text, error;
+  if (!ReadText("build.json", text, error)) {
+    out.push_back({"build.json", "", "", error});
+    return buildScenes_;
+  }
+  const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+  if (j.is_discarded() || !j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
+    out.push_back({"build.json", "", "scenes", "must be {\"scenes\": [\"scenes/main.json\", ...]}"});
+    return buildScenes_;
+  }
+  for (const auto& s : j["scenes"]) {
+    if (s.is_string()) {
+      buildScenes_.push_back(s.get<std::string>());
+    } else {
+      out.push_back({"build.json", "", "scenes", "every entry must be a scene path"});
+    }
+  }
+  return buildScenes_;
+}
+
+}  // namespace eng

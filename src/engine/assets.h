@@ -1,0 +1,96 @@
+// Assets: files under the assets folder that scenes refer to by path (object templates,
+// materials, the build's scene list). Each is loaded once and shared; the database owns
+// them for the life of the world.
+//
+// Paths are relative to the assets folder, with '/' separators ("templates/coin.json").
+// A path that leaves the folder (absolute, or with "..") is refused: scene files name
+// assets, never arbitrary files.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/scene.h"
+
+namespace eng {
+
+class World;
+struct LoadError;
+
+class Asset {
+public:
+  virtual ~Asset() = default;
+  const std::string& path() const { return path_; }
+
+private:
+  friend class AssetDatabase;
+  std::string path_;
+};
+
+// A tree of objects to copy (World::Instantiate). Same file format as a scene, with exactly
+// one root object. Its objects are dormant: no hooks ever run on the template itself.
+class ObjectTemplate final : public Asset {
+public:
+  static constexpr const char* kAssetKind = "template";
+  explicit ObjectTemplate(std::unique_ptr<Scene> scene) : scene_(std::move(scene)) {}
+  SceneObject& root() const { return *scene_->roots().front(); }
+  Scene& scene() const { return *scene_; }
+
+private:
+  std::unique_ptr<Scene> scene_;
+};
+
+// A material: a shader name, a colour and named textures ("_BaseMap", "_ShadowBaseMap",
+// "_Tex" for sky boxes). File: {"shader": "...", "color": [r,g,b,a],
+// "textures": {"_BaseMap": "textures/x.png"}, "floats": {"_Exposure": 1}}.
+class Material final : public Asset {
+public:
+  static constexpr const char* kAssetKind = "material";
+  std::string shader = "lit";
+  Color color{};
+  std::map<std::string, std::string> textures;
+  std::map<std::string, float> floats;
+};
+
+class AssetDatabase {
+public:
+  // `root` is the assets folder.
+  explicit AssetDatabase(std::filesystem::path root);
+  ~AssetDatabase();
+  AssetDatabase(const AssetDatabase&) = delete;
+  AssetDatabase& operator=(const AssetDatabase&) = delete;
+
+  const std::filesystem::path& root() const { return root_; }
+
+  // The folder the game ships with (set at build time), or $BUBBLERIDE_ASSETS.
+  static std::filesystem::path DefaultRoot();
+
+  // Reads a file under the assets folder. False with `error` set when it cannot.
+  bool ReadText(std::string_view path, std::string& out, std::string& error) const;
+
+  // Loads once, then returns the same asset. Null after errors (appended to `errors`).
+  ObjectTemplate* LoadTemplate(std::string_view path, World& world,
+                               std::vector<LoadError>& errors);
+  Material* LoadMaterial(std::string_view path, std::vector<LoadError>& errors);
+  // By kind name ("template", "material"), for asset references in scene files.
+  Asset* Load(std::string_view path, std::string_view kind, World& world,
+              std::vector<LoadError>& errors);
+
+  // The build's scene list (build.json): {"scenes": ["scenes/main.json", ...]}, the main
+  // scene first. Read once; an unreadable list is an empty one, with errors.
+  const std::vector<std::string>& BuildScenes(std::vector<LoadError>* errors = nullptr);
+
+private:
+  std::filesystem::path root_;
+  std::map<std::string, std::unique_ptr<Asset>, std::less<>> assets_;
+  std::vector<std::string> loading_;  // templates being loaded, to catch cycles
+  std::vector<std::string> buildScenes_;
+  bool buildRead_ = false;
+};
+
+}  // namespace eng
