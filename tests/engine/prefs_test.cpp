@@ -1,0 +1,288 @@
+#include "engine/prefs.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <climits>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+
+#include "engine/log.h"
+
+namespace eng {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const fs::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool Exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+// Every test gets a folder of its own, removed afterwards.
+class Prefs : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::path(testing::TempDir()) / "bubbleride-prefs-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  fs::path File() const { return dir_ / "prefs.json"; }
+
+  fs::path dir_;
+};
+
+TEST_F(Prefs, ValuesSurviveAFreshStoreReadingTheSameFolder) {
+  ScopedLogCapture capture;
+  const fs::path data = dir_ / "nested" / "data";  // a first run: the folders do not exist
+  const PreferenceMap expected = {
+      {"AH_GA_Level", 7},
+      {"min", INT_MIN},
+      {"max", INT_MAX},
+      {"digits", std::string("42")},  // stays a string, not an int
+      {"empty", std::string()},
+      {"Data", std::string("{\"Level\":3,\"name\":\"\xc3\xbc \\\"q\\\"\"}\n\t")},
+  };
+  {
+    FilePreferenceStore store(data);
+    for (const auto& [key, value] : expected) {
+      if (const int* number = std::get_if<int>(&value)) {
+        store.SetInt(key, *number);
+      } else {
+        store.SetString(key, *std::get_if<std::string>(&value));
+      }
+    }
+    store.SetString("gone", "x");
+    store.DeleteKey("gone");
+    store.Save();
+  }
+  FilePreferenceStore again(data);
+  EXPECT_EQ(again.Values(), expected);
+  EXPECT_EQ(again.GetInt("digits", -1), -1);
+  EXPECT_FALSE(again.IsDirty());
+  EXPECT_EQ(capture.sink().CountAt(LogLevel::Error), 0);
+  EXPECT_FALSE(Exists(data / "prefs.json.corrupt"));
+}
+
+TEST_F(Prefs, IntAndStringAreSeparateKinds) {
+  MemoryPreferenceStore store;
+  store.SetInt("n", 5);
+  store.SetString("s", "five");
+  EXPECT_EQ(store.GetInt("n", -1), 5);
+  EXPECT_EQ(store.GetString("n", "default"), "default");
+  EXPECT_EQ(store.GetInt("s", -1), -1);
+  EXPECT_EQ(store.GetString("s", "default"), "five");
+  EXPECT_TRUE(store.HasKey("n"));
+  EXPECT_TRUE(store.HasKey("s"));
+  EXPECT_FALSE(store.HasKey("absent"));
+
+  // Writing the other kind replaces the value instead of adding a second one.
+  store.SetString("n", "text now");
+  EXPECT_EQ(store.GetInt("n", -1), -1);
+  EXPECT_EQ(store.GetString("n", ""), "text now");
+  store.DeleteKey("n");
+  EXPECT_FALSE(store.HasKey("n"));
+  EXPECT_EQ(store.GetString("n", "default"), "default");
+}
+
+TEST_F(Prefs, WritesWithinASecondOfTheFirstUnsavedChange) {
+  MemoryPreferenceStore store;
+  store.Tick(5.0f);
+  EXPECT_EQ(store.PersistCount(), 0) << "nothing changed";
+
+  store.SetInt("a", 1);
+  store.Tick(0.6f);
+  store.SetInt("b", 2);  // must not postpone the write that "a" scheduled
+  store.Tick(0.3f);
+  EXPECT_EQ(store.PersistCount(), 0);
+  EXPECT_TRUE(store.Persisted().empty());
+  store.Tick(0.2f);
+  EXPECT_EQ(store.PersistCount(), 1);
+  EXPECT_EQ(store.Persisted(), (PreferenceMap{{"a", 1}, {"b", 2}}));
+  EXPECT_FALSE(store.IsDirty());
+
+  // Rewriting a value unchanged or deleting an absent key is no change...
+  store.SetInt("a", 1);
+  store.DeleteKey("absent");
+  store.Tick(2.0f);
+  store.Flush();
+  EXPECT_EQ(store.PersistCount(), 1);
+
+  // ...but the same digits as the other kind are.
+  store.SetString("a", "1");
+  store.Flush();
+  EXPECT_EQ(store.PersistCount(), 2);
+  EXPECT_EQ(store.Persisted().at("a"), PreferenceValue(std::string("1")));
+
+  store.Tick(-1.0f);  // a bad frame time must neither write nor rewind the schedule
+  store.Save();       // an explicit save writes even when clean
+  EXPECT_EQ(store.SaveCount(), 1);
+  EXPECT_EQ(store.PersistCount(), 3);
+}
+
+TEST_F(Prefs, FileStoreWritesOnTheScheduleAndAtFlush) {
+  FilePreferenceStore store(dir_);
+  store.SetInt("a", 1);
+  store.Tick(0.9f);
+  EXPECT_FALSE(Exists(File()));
+  store.Tick(0.2f);
+  ASSERT_TRUE(Exists(File()));
+  EXPECT_EQ(FilePreferenceStore(dir_).GetInt("a", 0), 1);
+
+  store.SetInt("a", 2);
+  store.Flush();
+  EXPECT_EQ(FilePreferenceStore(dir_).GetInt("a", 0), 2);
+}
+
+TEST_F(Prefs, FileIsSortedJsonAndNoTempFileIsLeftBehind) {
+  // A crash during an earlier write left a torn temp file; it must be ignored and replaced.
+  WriteFile(dir_ / "prefs.json.tmp", "{\"a\": 9");
+  FilePreferenceStore store(dir_);
+  EXPECT_TRUE(store.Values().empty());
+  store.SetInt("c", -3);
+  store.SetString("a", "x");
+  store.SetInt("b", 2);
+  store.Save();
+  EXPECT_EQ(ReadFile(File()), "{\n  \"a\": \"x\",\n  \"b\": 2,\n  \"c\": -3\n}\n");
+  EXPECT_FALSE(Exists(dir_ / "prefs.json.tmp"));
+
+  // Invalid UTF-8 must not stop the write or leave an unparsable file.
+  store.SetString("b", "\xff\xfe");
+  store.Save();
+  EXPECT_FALSE(nlohmann::json::parse(ReadFile(File()), nullptr, false).is_discarded());
+  EXPECT_FALSE(Exists(dir_ / "prefs.json.tmp"));
+}
+
+TEST_F(Prefs, UnreadableFileIsMovedAsideAndWhatCanBeReadIsKept) {
+  struct Case {
+    const char* name;
+    const char* bytes;
+    const char* reason;  // part of the error line
+    PreferenceMap kept;
+  };
+  const Case cases[] = {
+      {"garbage", "this is not json {", "not valid JSON", {}},
+      {"empty file", "", "not valid JSON", {}},
+      {"not an object", "[1, 2, 3]", "no JSON object", {}},
+      {"one array member", R"({"a": 1, "bad": [1], "s": "x"})", "\"bad\"", {{"a", 1}, {"s", "x"}}},
+      {"other kinds and ints out of range",
+       R"({"f": 1.5, "t": true, "n": null, "o": {}, "big": 2147483648, "low": -2147483649,
+           "min": -2147483648})",
+       "\"big\", \"f\", \"low\", \"n\", \"o\", \"t\"",
+       {{"min", INT_MIN}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = dir_ / c.name;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    WriteFile(dir / "prefs.json", c.bytes);
+
+    ScopedLogCapture capture;
+    FilePreferenceStore store(dir);
+    ASSERT_EQ(capture.sink().CountAt(LogLevel::Error), 1);
+    const std::string& error = capture.Lines()[0].message;
+    EXPECT_NE(error.find((dir / "prefs.json").string()), std::string::npos) << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_EQ(ReadFile(dir / "prefs.json.corrupt"), c.bytes);
+    EXPECT_EQ(store.Values(), c.kept);
+
+    // What was recovered reaches a fresh file without waiting for a change.
+    EXPECT_TRUE(store.IsDirty());
+    store.Tick(1.0f);
+    EXPECT_EQ(FilePreferenceStore(dir).Values(), c.kept);
+    EXPECT_EQ(capture.sink().CountAt(LogLevel::Error), 1);
+  }
+}
+
+TEST_F(Prefs, MovingAsideKeepsEarlierCorruptFiles) {
+  WriteFile(dir_ / "prefs.json.corrupt", "first");
+  WriteFile(File(), "second");
+  ScopedLogCapture capture;
+  FilePreferenceStore store(dir_);
+  EXPECT_EQ(ReadFile(dir_ / "prefs.json.corrupt"), "first");
+  EXPECT_EQ(ReadFile(dir_ / "prefs.json.corrupt.1"), "second");
+}
+
+TEST_F(Prefs, UnwritableFolderLogsEachFailureAndRetriesLater) {
+  const fs::path blocker = dir_ / "blocker";
+  WriteFile(blocker, "a regular file where a folder should be");
+  ScopedLogCapture capture;
+  FilePreferenceStore store(blocker / "data");
+  EXPECT_EQ(capture.sink().CountAt(LogLevel::Error), 0) << "a missing folder is a first run";
+
+  store.SetInt("a", 1);
+  store.Save();
+  ASSERT_EQ(capture.sink().CountAt(LogLevel::Error), 1);
+  EXPECT_NE(capture.Lines()[0].message.find(store.FilePath().string()), std::string::npos);
+  EXPECT_TRUE(store.IsDirty());
+
+  store.Tick(0.5f);
+  EXPECT_EQ(capture.sink().CountAt(LogLevel::Error), 1) << "retries wait a full delay";
+  store.Tick(0.6f);
+  EXPECT_EQ(capture.sink().CountAt(LogLevel::Error), 2);
+  store.Tick(0.5f);
+  EXPECT_EQ(capture.sink().CountAt(LogLevel::Error), 2) << "a failure must not retry every frame";
+
+  fs::remove(blocker);
+  store.Tick(0.5f);
+  EXPECT_EQ(capture.sink().CountAt(LogLevel::Error), 2);
+  EXPECT_FALSE(store.IsDirty());
+  EXPECT_EQ(FilePreferenceStore(blocker / "data").GetInt("a", 0), 1);
+}
+
+TEST_F(Prefs, DefaultDataDirFollowsTheEnvironment) {
+  struct Case {
+    const char* xdg;  // null: unset
+    const char* home;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/x/data", "/home/p", "/x/data/bubbleride"},
+      {"", "/home/p", "/home/p/.local/share/bubbleride"},
+      {"relative/data", "/home/p", "/home/p/.local/share/bubbleride"},
+      {nullptr, "/home/p", "/home/p/.local/share/bubbleride"},
+      {nullptr, nullptr, "./bubbleride-data"},
+  };
+  auto saved = [](const char* name) -> std::optional<std::string> {
+    const char* value = getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  };
+  auto put = [](const char* name, const char* value) {
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  };
+  const auto xdg = saved("XDG_DATA_HOME");
+  const auto home = saved("HOME");
+  for (const Case& c : cases) {
+    put("XDG_DATA_HOME", c.xdg);
+    put("HOME", c.home);
+    EXPECT_EQ(FilePreferenceStore::DefaultDataDir(), fs::path(c.expected))
+        << (c.xdg ? c.xdg : "(unset)") << " / " << (c.home ? c.home : "(unset)");
+  }
+  put("XDG_DATA_HOME", xdg ? xdg->c_str() : nullptr);
+  put("HOME", home ? home->c_str() : nullptr);
+}
+
+}  // namespace
+}  // namespace eng
