@@ -2,13 +2,15 @@
 // spine of one run, a scripted win and the move to the next level, and prints what
 // happened.
 //
-//   bubbleride [--data-dir DIR] [--frames N]
+//   bubbleride [--data-dir DIR] [--assets DIR] [--frames N]
+//   bubbleride --check-assets [--assets DIR]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "app/check_assets.h"
 #include "app/main_scene.h"
 #include "core/save_document.h"
 #include "core/save_load_system.h"
@@ -17,13 +19,16 @@
 #include "engine/prefs.h"
 #include "engine/world.h"
 #include "game/analytics_helper.h"
+#include "game/components.h"
 #include "game/game_c.h"
 
 namespace {
 
 struct Options {
   std::filesystem::path dataDir;
+  std::filesystem::path assets;
   int frames = 120;
+  bool checkAssets = false;
 };
 
 bool ParseOptions(int argc, char** argv, Options& out) {
@@ -31,6 +36,10 @@ bool ParseOptions(int argc, char** argv, Options& out) {
     const std::string arg = argv[i];
     if (arg == "--data-dir" && i + 1 < argc) {
       out.dataDir = argv[++i];
+    } else if (arg == "--assets" && i + 1 < argc) {
+      out.assets = argv[++i];
+    } else if (arg == "--check-assets") {
+      out.checkAssets = true;
     } else if (arg == "--frames" && i + 1 < argc) {
       char* end = nullptr;
       const long n = std::strtol(argv[++i], &end, 10);
@@ -40,11 +49,14 @@ bool ParseOptions(int argc, char** argv, Options& out) {
       }
       out.frames = static_cast<int>(n);
     } else {
-      std::fprintf(stderr, "usage: bubbleride [--data-dir DIR] [--frames N]\n");
+      std::fprintf(stderr,
+                   "usage: bubbleride [--data-dir DIR] [--assets DIR] [--frames N]\n"
+                   "       bubbleride --check-assets [--assets DIR]\n");
       return false;
     }
   }
   if (out.dataDir.empty()) out.dataDir = eng::FilePreferenceStore::DefaultDataDir();
+  if (out.assets.empty()) out.assets = eng::AssetDatabase::DefaultRoot();
   return true;
 }
 
@@ -55,15 +67,22 @@ const char* StatusName(eng::ProgressionStatus s) { return eng::ToString(s); }
 int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) return 2;
+  RegisterGameComponents();
+  if (options.checkAssets) return CheckAssets(options.assets, stdout) == 0 ? 0 : 1;
 
   eng::FilePreferenceStore prefs(options.dataDir);
   eng::JsonLinesAnalytics analytics(options.dataDir / "analytics.jsonl");
   eng::LocalSocial social;
   eng::LogWindow logWindow;
-  eng::World world({&prefs, &analytics, &social, &logWindow});
+  eng::AssetDatabase assets(options.assets);
+  eng::World world({&prefs, &analytics, &social, &logWindow, &assets});
 
   std::printf("bubbleride (headless), data in %s\n", options.dataDir.string().c_str());
-  MainScene main = BuildMainScene(world);
+  MainScene main = LoadMainScene(world);
+  if (!main.game || !main.saveSystem) {
+    std::fprintf(stderr, "The main scene did not load; see the errors above.\n");
+    return 1;
+  }
 
   int started = 0;
   main.game->OnLevelStart.Subscribe([](int level) {

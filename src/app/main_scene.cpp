@@ -2,6 +2,7 @@
 
 #include "core/save_load_system.h"
 #include "game/game_c.h"
+#include "engine/log.h"
 
 MainScene BuildMainScene(eng::World& world) {
   MainScene main;
@@ -17,5 +18,19 @@ MainScene BuildMainScene(eng::World& world) {
   main.saveSystem = &save.AddComponent<SaveLoadSystem>();
 
   world.ActivateScene(scene);
+  return main;
+}
+
+MainScene LoadMainScene(eng::World& world) {
+  MainScene main;
+  eng::SceneManager& scenes = world.sceneManager();
+  if (scenes.sceneCountInBuildSettings() == 0) {
+    eng::log::Error("The build list (build.json) names no scenes");
+    return main;
+  }
+  main.scene = scenes.LoadSceneNow(scenes.ScenePathByBuildIndex(0), 0);
+  if (!main.scene) return main;
+  main.game = GameC::Instance();
+  main.saveSystem = SaveLoadSystem::Instance();
   return main;
 }

@@ -14,5 +14,10 @@ struct MainScene {
   SaveLoadSystem* saveSystem = nullptr;
 };
 
-// Builds the main scene into `world` and activates it (wave 1 of the start-up runs here).
+// Builds a minimal main scene in code (the save system and the game controller) and
+// activates it: wave 1 of the start-up runs here. For tests of the spine.
 MainScene BuildMainScene(eng::World& world);
+
+// Loads the main scene from its file, build index 0 of the build list, and activates it.
+// Null members (and logged errors) when the file cannot be loaded.
+MainScene LoadMainScene(eng::World& world);

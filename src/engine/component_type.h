@@ -130,8 +130,16 @@ private:
 
 // How a field value is read from a scene file and remapped in a template copy. Plain
 // values are read by kind; references into the copied tree are redirected to the copy.
+// Any copyable type can be a field that template copies carry over; only the types
+// specialised below can also be set from a scene file.
 template <class V, class Enable = void>
-struct FieldTraits;
+struct FieldTraits {
+  static void Remap(V&, const RefRemap&) {}
+  static bool Read(const FieldCursor& c, V&) {
+    c.Error("this field cannot be set in a scene file");
+    return false;
+  }
+};
 
 template <class V>
 struct PlainFieldTraits {
