@@ -149,10 +149,29 @@ Material* AssetDatabase::LoadMaterial(std::string_view path, std::vector<LoadErr
   return raw;
 }
 
+namespace {
+std::map<std::string, AssetDatabase::Loader, std::less<>>& Kinds() {
+  static std::map<std::string, AssetDatabase::Loader, std::less<>> kinds;
+  return kinds;
+}
+}  // namespace
+
+void AssetDatabase::RegisterKind(const char* kind, Loader loader) { Kinds()[kind] = loader; }
+
 Asset* AssetDatabase::Load(std::string_view path, std::string_view kind, World& world,
                            std::vector<LoadError>& errors) {
   if (kind == ObjectTemplate::kAssetKind) return LoadTemplate(path, world, errors);
   if (kind == Material::kAssetKind) return LoadMaterial(path, errors);
+  auto loader = Kinds().find(kind);
+  if (loader != Kinds().end()) {
+    if (auto it = assets_.find(path); it != assets_.end()) return it->second.get();
+    std::unique_ptr<Asset> asset = loader->second(path, *this, world, errors);
+    if (!asset) return nullptr;
+    asset->path_ = std::string(path);
+    Asset* raw = asset.get();
+    assets_.emplace(std::string(path), std::move(asset));
+    return raw;
+  }
   errors.push_back({std::string(path), "", "", "unknown asset kind " + std::string(kind)});
   return nullptr;
 }

@@ -77,9 +77,17 @@ public:
   ObjectTemplate* LoadTemplate(std::string_view path, World& world,
                                std::vector<LoadError>& errors);
   Material* LoadMaterial(std::string_view path, std::vector<LoadError>& errors);
-  // By kind name ("template", "material"), for asset references in scene files.
+  // By kind name ("template", "material", or a registered kind), for asset references in
+  // scene files.
   Asset* Load(std::string_view path, std::string_view kind, World& world,
               std::vector<LoadError>& errors);
+
+  // Other asset kinds (animation controllers, meshes, ...) register a loader once at
+  // start-up. The loader reads the file through `ReadText` and returns the asset, or null
+  // with errors appended; the database caches what it returns under the path.
+  using Loader = std::unique_ptr<Asset> (*)(std::string_view path, AssetDatabase& db,
+                                            World& world, std::vector<LoadError>& errors);
+  static void RegisterKind(const char* kind, Loader loader);
 
   // The build's scene list (build.json): {"scenes": ["scenes/main.json", ...]}, the main
   // scene first. Read once; an unreadable list is an empty one, with errors.
