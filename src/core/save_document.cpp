@@ -68,16 +68,23 @@ public:
 
 private:
   bool Convert(const nlohmann::json& j, const std::string& where, int& out) {
-    if (j.is_number_integer()) {
-      const auto wide = j.get<long long>();
-      if (wide >= INT_MIN && wide <= INT_MAX) {
+    // Unsigned first: is_number_integer() holds for unsigned numbers too, and reading one
+    // above the signed range as signed would wrap it (2^64 - 1 became -1).
+    if (j.is_number_unsigned()) {
+      const auto wide = j.get<unsigned long long>();
+      if (wide <= static_cast<unsigned long long>(INT_MAX)) {
         out = static_cast<int>(wide);
         return true;
       }
       result_.problems.push_back(where + " is out of the integer range");
       return false;
     }
-    if (j.is_number_unsigned()) {
+    if (j.is_number_integer()) {
+      const auto wide = j.get<long long>();
+      if (wide >= INT_MIN && wide <= INT_MAX) {
+        out = static_cast<int>(wide);
+        return true;
+      }
       result_.problems.push_back(where + " is out of the integer range");
       return false;
     }
