@@ -1,6 +1,7 @@
 #include "game/components.h"
 
 #include "core/save_load_system.h"
+#include "engine/bezier_path.h"
 #include "engine/component_type.h"
 #include "engine/ui/button.h"
 #include "engine/ui/input_field.h"
@@ -18,6 +19,7 @@ void RegisterGameComponents() {
   // Engine components that scenes use directly.
   r.Add<eng::ui::Button>();
   r.Add<eng::ui::InputField>();
+  r.Add<eng::BezierPath>();
   // The game's own.
   r.Add<SaveLoadSystem>();
   r.Add<GameC>();
