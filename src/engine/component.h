@@ -17,7 +17,9 @@
 //   OnDestroy       once, at the end of the frame in which it or its object was destroyed.
 //   OnQuit          the game quits, before anything is torn down.
 //
-// "Active" means: created, enabled, and its scene object active in the hierarchy.
+// "Active" means: created, enabled, not destroyed (a Destroy call ends the per-frame hooks at
+// once, though OnDisable waits for the end of the frame), and its scene object active in the
+// hierarchy.
 // Deactivating the object stops the component's routines for good.
 //
 // Every concrete component type declares itself with BR_COMPONENT(Type) and may list its

@@ -4,6 +4,9 @@
 // so a delegate knows who it calls: a member-function delegate compares equal to another
 // for the same object and member function; a free-function delegate to one for the same
 // function; a lambda delegate to one of the same lambda type with the same captured bytes.
+// Padding between captures is cleared where the compiler can do it (GCC; see Store). On a
+// compiler that cannot, a lambda that is unsubscribed with a fresh copy must capture values
+// that leave no gaps (pointers, or pointer-sized values only).
 //
 // Lambdas are stored inline and must be trivially copyable and at most `kInlineSize`
 // bytes (capture `this` and a few values, not strings or containers): a delegate never
@@ -75,7 +78,14 @@ private:
   template <class Fn>
   void Store(const Fn& f) {
     std::memset(storage_, 0, kInlineSize);
-    ::new (static_cast<void*>(storage_)) Fn(f);
+    [[maybe_unused]] Fn* stored = ::new (static_cast<void*>(storage_)) Fn(f);
+    // Equality compares bytes, and a copy may carry the source's garbage padding along
+    // (clang copies whole objects): zero the gaps between captures.
+#if defined(__has_builtin)
+#if __has_builtin(__builtin_clear_padding)
+    __builtin_clear_padding(stored);
+#endif
+#endif
   }
 
   template <class Fn>

@@ -9,7 +9,8 @@
 // - `Unsubscribe` removes the last entry equal to the given delegate (same object and
 //   handler, see delegate.h); without a match nothing happens.
 // - A raise never allocates. The list is copy-on-write: it is shared with raises in
-//   progress, and a change made while one is running copies it first.
+//   progress, and the first change made while one is running copies it (that change
+//   allocates; later changes in the same raise work on the copy).
 #pragma once
 
 #include <cstdint>

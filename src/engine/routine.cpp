@@ -97,14 +97,21 @@ void RoutineRunner::Clear() {
 }
 
 RoutineHandle RoutineRunner::Start(Component& owner, Routine routine) {
-  if (!owner.sceneObject().activeInHierarchy() || owner.destroyed()) {
-    log::Warning("Routine not started: object '" + owner.sceneObject().name() + "' is inactive",
+  // Template objects are dormant: nothing would ever stop a run started on one.
+  const SceneObject& object = owner.sceneObject();
+  if (!object.activeInHierarchy() || !object.live() || owner.destroyed()) {
+    log::Warning("Routine not started: object '" + object.name() +
+                     (owner.destroyed() ? "' is destroyed" : "' is not active in a live scene"),
                  {nullptr, &owner});
     return {};
   }
   if (!routine.Valid() || routine.Done()) return {};
 
   Routine::promise_type& promise = routine.h_.promise();
+  if (promise.stepping) {
+    log::Error("Routine not started: it is in the middle of its own step", {nullptr, &owner});
+    return {};
+  }
   if (promise.runIndex != 0) {
     // The same step sequence cannot run twice at once: the newer start takes it over.
     const uint32_t old = promise.runIndex;
@@ -151,7 +158,9 @@ void RoutineRunner::Step(uint32_t slot) {
   const uint32_t generation = runs_[slot].generation;
   Routine::promise_type& promise = keep.h_.promise();
   promise.wait = Routine::WaitKind::None;
+  promise.stepping = true;
   keep.h_.resume();
+  promise.stepping = false;
 
   Run& run = runs_[slot];  // re-read: starts made by the step may have grown the array
   if (!run.active || run.generation != generation) return;  // stopped during its step

@@ -22,8 +22,12 @@
 //   pass of the first frame that sees the operation done.
 // - Stopping (by handle, all of an owner) unschedules the routine; its frame stays where it
 //   was. Starting the same `Routine` again resumes it from there, inside the start call.
-// - Routines of an owner stop for good when the owner is destroyed or its object is
-//   deactivated. A routine cannot start on an inactive owner: a warning is logged and the
+//   A stopped run counts as ended: routines waiting on it resume inside the stopping call.
+//   A routine that stops itself (or its owner's routines) runs on to its next wait, then
+//   never resumes. Starting a routine again from inside its own step is refused (error).
+// - Routines of an owner stop for good when the owner is destroyed (at the end of the frame
+//   of the Destroy call) or its object is deactivated. A routine cannot start on an owner
+//   that is inactive, destroyed or part of a template: a warning is logged and the
 //   returned handle has already ended.
 // - Routine frames come from a pool, so starting routines in a steady state does not touch
 //   the heap once the pool has warmed up.
@@ -97,6 +101,7 @@ public:
     RoutineHandle target;
     const AsyncOperation* operation = nullptr;
     uint32_t runIndex = 0;  // the runner slot that currently schedules this frame, or 0
+    bool stepping = false;  // between resume and suspension: the frame must not be resumed
 
     Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
     coro::suspend_always initial_suspend() noexcept { return {}; }

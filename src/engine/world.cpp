@@ -42,12 +42,22 @@ World::~World() {
   tearingDown_ = true;
   // Every live component is disabled and destroyed with its hooks, so that subscribers of
   // process-wide lists (the event hub) leave them before the memory goes.
-  for (auto& scene : scenes_) {
-    for (SceneObject* root : scene->roots()) {
-      if (!root->destroyPending_) Destroy(*root);
+  // Hooks may make objects while others go (an effect spawned from OnDestroy): those go in
+  // a further round, so that every object that ran OnEnable also runs OnDisable.
+  for (int round = 0; round < 8; ++round) {
+    bool any = false;
+    for (size_t i = 0; i < scenes_.size(); ++i) {
+      // A copy: roots of a scene that never went live are removed at once, during the walk.
+      const std::vector<SceneObject*> roots = scenes_[i]->roots();
+      for (SceneObject* root : roots) {
+        if (root->destroyPending_) continue;
+        Destroy(*root);
+        any = true;
+      }
     }
+    if (!any && destroyObjects_.empty() && destroyComponents_.empty()) break;
+    ProcessDestroyQueue();
   }
-  ProcessDestroyQueue();
   routines_.Clear();
   scenes_.clear();
   templateScenes_.clear();
@@ -97,6 +107,8 @@ void World::RemoveScene(Scene& scene) {
       break;
     }
   }
+  // Switched first, so that objects made by the hooks below land in a scene that stays.
+  if (activeScene_ == &scene) activeScene_ = home;
   const std::vector<SceneObject*> roots = scene.roots_;
   for (SceneObject* root : roots) {
     if (root->survivesSceneLoads_ && home) {
@@ -174,8 +186,10 @@ SceneObject& World::InstantiateImpl(const SceneObject& original, Transform* pare
   RefRemap remap;
   std::vector<SceneObject*> made;
   std::vector<std::pair<const Component*, Component*>> pairs;
-  SceneObject& root =
-      CloneTree(original, *scene, parent ? &parent->sceneObject() : nullptr, remap, made, pairs);
+  // Built at the root and moved under `parent` afterwards: the parent may lie inside the
+  // original's own tree, which must not grow while it is being walked.
+  SceneObject& root = CloneTree(original, *scene, nullptr, remap, made, pairs);
+  if (parent) root.transform().SetParent(parent, /*keepWorld=*/false);
   for (auto& [from, to] : pairs) {
     for (const FieldInfo& f : to->type().fields) f.remap(*to, remap);
   }
@@ -290,7 +304,8 @@ void World::ProcessDestroyQueue() {
     destroyComponents_.clear();
   }
   destroyObjects_.clear();
-  if (componentsDirty_) CompactComponents();
+  // The list is compacted only at the end of a frame: this pass also runs from inside hooks
+  // (a scene removed by a per-frame hook), while the frame's walk is still indexing it.
 }
 
 void World::DestroyComponentNow(Component& c) {
@@ -309,29 +324,59 @@ void World::DestroyComponentNow(Component& c) {
   if (it != o.components_.end()) o.components_.erase(it);
 }
 
-void World::DestroyNow(SceneObject& object) {
-  std::vector<SceneObject*> subtree;
+namespace {
+// The object and its descendants, parents before children, siblings in order.
+void CollectSubtree(SceneObject& object, std::vector<SceneObject*>& out) {
+  out.clear();
   std::vector<Transform*> stack{&object.transform()};
   while (!stack.empty()) {
     Transform* t = stack.back();
     stack.pop_back();
-    subtree.push_back(&t->sceneObject());
+    out.push_back(&t->sceneObject());
     for (auto it = t->children().rbegin(); it != t->children().rend(); ++it) stack.push_back(*it);
   }
+}
+}  // namespace
+
+void World::DestroyNow(SceneObject& object) {
+  std::vector<SceneObject*> subtree;
+  CollectSubtree(object, subtree);
   for (SceneObject* o : subtree) {
     o->destroyPending_ = true;
-    for (auto& c : o->components_) {
-      c->destroyPending_ = true;
-      if (c->enableCalled_) Disable(*c);
-      routines_.StopAll(*c);
+    for (auto& c : o->components_) c->destroyPending_ = true;
+  }
+  // By index: the hooks may add components to these objects (they are never created).
+  for (SceneObject* o : subtree) {
+    for (size_t i = 0; i < o->components_.size(); ++i) {
+      Component& c = *o->components_[i];
+      if (c.enableCalled_) Disable(c);
+      routines_.StopAll(c);
     }
   }
   for (SceneObject* o : subtree) {
-    for (auto& c : o->components_) {
-      if (c->created_) c->OnDestroy();
-      routines_.StopAll(*c);
+    for (size_t i = 0; i < o->components_.size(); ++i) {
+      Component& c = *o->components_[i];
+      if (c.created_) c.OnDestroy();
+      routines_.StopAll(c);
     }
   }
+  // Objects the hooks put under the dying ones (made there or moved there) missed the walk
+  // above: they move to the root and are destroyed with hooks of their own, later in this
+  // pass, rather than freed with hooks half run.
+  for (SceneObject* o : subtree) {
+    const std::vector<Transform*>& children = o->transform().children();
+    for (size_t i = 0; i < children.size();) {
+      SceneObject& child = children[i]->sceneObject();
+      if (child.destroyPending_) {
+        ++i;
+        continue;
+      }
+      child.transform_.SetParent(nullptr, true);
+      Destroy(child);
+    }
+  }
+  // Whatever is freed below leaves the component list: walk the tree as it is now.
+  CollectSubtree(object, subtree);
   for (SceneObject* o : subtree) {
     for (auto& c : o->components_) {
       if (!c->registered_) continue;
@@ -415,6 +460,7 @@ void World::Frame(float dt) {
   // 9. End of frame.
   ProcessDestroyQueue();
   sceneManager_.ProcessRequests();
+  if (componentsDirty_) CompactComponents();
   services_.prefs->Tick(unscaledDeltaTime_);
 }
 

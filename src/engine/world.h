@@ -64,6 +64,8 @@ public:
   static constexpr int kMaxPhysicsSteps = 8;
 
   explicit World(Services services = {});
+  // Every live component runs OnDisable / OnDestroy (so do objects those hooks make), then
+  // everything is freed.
   ~World();
   World(const World&) = delete;
   World& operator=(const World&) = delete;
@@ -81,8 +83,9 @@ public:
   const std::vector<std::unique_ptr<Scene>>& scenes() const { return scenes_; }
   Scene* activeScene() const { return activeScene_; }
   void SetActiveScene(Scene& scene) { activeScene_ = &scene; }
-  // Removes a loaded scene now: every object that does not survive scene loads is
-  // destroyed (hooks run), survivors move to the first remaining scene.
+  // Removes a loaded scene now, also from inside a hook: every object that does not survive
+  // scene loads is destroyed (hooks run), survivors move to the first remaining scene, which
+  // becomes the active scene first if this one was (objects made by those hooks land there).
   void RemoveScene(Scene& scene);
 
   // A dormant scene that never goes live: the home of object templates made in code.
@@ -94,13 +97,15 @@ public:
   // Copies `original` (a template or a live object) with its children and components.
   // Designer fields are copied, references into the copied tree point to the copy, and
   // every created and enabled hook has run before this returns. The copy goes under
-  // `parent` (world placement as the original's local placement) or to the root of the
-  // active scene.
+  // `parent` (which may lie inside the original's own tree) with the original's local
+  // placement, or to the root of the active scene. The second form places the copy at a
+  // world position and rotation before its hooks run.
   SceneObject& Instantiate(const SceneObject& original, Transform* parent = nullptr);
   SceneObject& Instantiate(const SceneObject& original, const Vec3& position,
                            const Quat& rotation, Transform* parent = nullptr);
 
-  // Marks for removal at the end of the frame (children included).
+  // Marks for removal at the end of the frame (children included, and whatever the hooks
+  // of the dying objects put under them).
   void Destroy(SceneObject& object);
   void Destroy(Component& component);
 
