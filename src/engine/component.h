@@ -99,6 +99,7 @@ private:
   bool startQueued_ = false;
   bool destroyPending_ = false;
   bool registered_ = false;   // in the world's component list
+  size_t registryIndex_ = 0;  // its place in that list, while registered
   int creationOrder_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/world.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/analytics.h"
 #include "engine/log.h"
@@ -223,7 +224,15 @@ void World::MakeLive(const std::vector<SceneObject*>& objects) {
 void World::Register(Component& c) {
   if (c.registered_) return;
   c.registered_ = true;
+  c.registryIndex_ = components_.size();
   components_.push_back(&c);
+}
+
+void World::Unregister(Component& c) {
+  // Its slot goes null at once (walks skip it); the list closes up at the end of the frame.
+  components_[c.registryIndex_] = nullptr;
+  c.registered_ = false;
+  componentsDirty_ = true;
 }
 
 void World::Create(Component& c) {
@@ -314,11 +323,7 @@ void World::DestroyComponentNow(Component& c) {
   routines_.StopAll(c);
   if (c.created_) c.OnDestroy();
   routines_.StopAll(c);  // OnDestroy may have started one
-  if (c.registered_) {
-    auto it = std::find(components_.begin(), components_.end(), &c);
-    if (it != components_.end()) *it = nullptr;
-    componentsDirty_ = true;
-  }
+  if (c.registered_) Unregister(c);
   auto it = std::find_if(o.components_.begin(), o.components_.end(),
                          [&](const auto& p) { return p.get() == &c; });
   if (it != o.components_.end()) o.components_.erase(it);
@@ -371,18 +376,17 @@ void World::DestroyNow(SceneObject& object) {
         ++i;
         continue;
       }
-      child.transform_.SetParent(nullptr, true);
-      Destroy(child);
+      // Marked first, so that leaving a parent that may be inactive runs no enable hooks.
+      const bool live = child.live_;
+      Destroy(child);  // a dormant one goes at once
+      if (live) child.transform_.SetParent(nullptr, true);
     }
   }
   // Whatever is freed below leaves the component list: walk the tree as it is now.
   CollectSubtree(object, subtree);
   for (SceneObject* o : subtree) {
     for (auto& c : o->components_) {
-      if (!c->registered_) continue;
-      auto it = std::find(components_.begin(), components_.end(), c.get());
-      if (it != components_.end()) *it = nullptr;
-      componentsDirty_ = true;
+      if (c->registered_) Unregister(*c);
     }
   }
   // Detach and free: children go with their root.
@@ -395,8 +399,13 @@ void World::DestroyNow(SceneObject& object) {
 }
 
 void World::CompactComponents() {
-  components_.erase(std::remove(components_.begin(), components_.end(), nullptr),
-                    components_.end());
+  size_t out = 0;
+  for (Component* c : components_) {
+    if (!c) continue;
+    c->registryIndex_ = out;
+    components_[out++] = c;
+  }
+  components_.resize(out);
   componentsDirty_ = false;
 }
 
@@ -420,7 +429,9 @@ void World::RunPhysicsStep() {
 }
 
 void World::Frame(float dt) {
-  if (dt < 0.f) dt = 0.f;
+  // A bad frame time from the frontend counts as none: a NaN would stick in the clock and
+  // the physics accumulator for the rest of the run.
+  if (!std::isfinite(dt) || dt < 0.f) dt = 0.f;
   unscaledDeltaTime_ = dt;
   deltaTime_ = dt * timeScale_;
   ++clock_.frame;

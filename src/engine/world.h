@@ -159,6 +159,7 @@ private:
 
   // Lifecycle plumbing used by SceneObject and Component.
   void Register(Component& c);
+  void Unregister(Component& c);
   void Create(Component& c);
   void Enable(Component& c);
   void Disable(Component& c);

@@ -2,6 +2,7 @@
 // one test per ordering rule, each comparing the recorded hook sequence.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "engine/log.h"
@@ -202,6 +203,28 @@ TEST(LifecyclePhysics, StepsPerFrameAt60HzFollowTheAccumulator) {
   EXPECT_EQ(perFrame, (std::vector<int>{0, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}));
 }
 
+// A glitch in the frontend's clock must not stop time for the rest of the run.
+TEST(LifecyclePhysics, ANonFiniteOrNegativeFrameTimeCountsAsNone) {
+  World world;
+  Scene& scene = world.CreateScene("Main");
+  int steps = 0;
+  scene.CreateObject("P").AddComponent<Probe>(nullptr, "", [&](std::string_view hook) {
+    if (hook == "OnPhysicsStep") ++steps;
+  });
+  world.ActivateScene(scene);
+  for (const float bad : {std::nanf(""), INFINITY, -INFINITY, -1.f}) {
+    SCOPED_TRACE(bad);
+    steps = 0;
+    const double before = world.time();
+    world.Frame(bad);
+    EXPECT_EQ(world.time(), before);
+    EXPECT_EQ(world.deltaTime(), 0.f);
+    EXPECT_EQ(steps, 0);
+    world.Frame(World::kFixedDeltaTime);
+    EXPECT_EQ(steps, 1);
+  }
+}
+
 Routine TickEveryFrame(Journal* journal, std::string entry) {
   for (;;) {
     journal->push_back(entry);
@@ -316,6 +339,24 @@ TEST_F(Lifecycle, DestroyedComponentGoesAloneAtTheEndOfTheFrame) {
 
 // Objects put under a dying one by its hooks (made there or moved there) go too, each with
 // its full set of hooks.
+TEST_F(Lifecycle, PerFrameOrderOfTheRestSurvivesDestructionsInSuccessiveFrames) {
+  std::vector<Probe*> probes;
+  for (const char* name : {"A", "B", "C", "D", "E"}) probes.push_back(&Add(Object(name)));
+  world.ActivateScene(scene);
+  Frames(1, 0.f);
+  world.Destroy(*probes[1]);
+  world.Destroy(probes[3]->sceneObject());
+  Frames(1, 0.f);
+  Take();
+  Frames(1, 0.f);
+  EXPECT_EQ(Take(), (Journal{"A.OnFrame", "C.OnFrame", "E.OnFrame"}));
+  world.Destroy(*probes[4]);
+  world.Destroy(*probes[0]);
+  Frames(2, 0.f);
+  EXPECT_EQ(Take(), (Journal{"C.OnFrame", "E.OnDisable", "E.OnDestroy", "A.OnDisable",
+                             "A.OnDestroy", "C.OnFrame"}));
+}
+
 TEST_F(Lifecycle, DestroyAndCreateFromInsideOnDestroyAreHandledInTheSamePass) {
   SceneObject& a = Object("A");
   SceneObject& b = Object("B");
