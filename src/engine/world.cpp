@@ -40,7 +40,6 @@ World::World(Services services) : services_(services) {
 }
 
 World::~World() {
-  tearingDown_ = true;
   // Every live component is disabled and destroyed with its hooks, so that subscribers of
   // process-wide lists (the event hub) leave them before the memory goes.
   // Hooks may make objects while others go (an effect spawned from OnDestroy): those go in
@@ -71,6 +70,13 @@ Scene& World::CreateScene(std::string name) {
   scenes_.push_back(std::make_unique<Scene>(std::move(name), this));
   Scene& scene = *scenes_.back();
   if (!activeScene_) activeScene_ = &scene;
+  return scene;
+}
+
+Scene& World::DefaultScene() {
+  // Objects made before any scene exists go to a live one, as the header promises.
+  Scene& scene = CreateScene("Untitled");
+  ActivateScene(scene);
   return scene;
 }
 
@@ -128,7 +134,7 @@ void World::RemoveScene(Scene& scene) {
 
 SceneObject& World::CreateObject(std::string name, SceneObject* parent) {
   Scene* scene = parent ? parent->scene() : activeScene_;
-  if (!scene) scene = &CreateScene("Untitled");
+  if (!scene) scene = &DefaultScene();
   return scene->CreateObject(std::move(name), parent);
 }
 
@@ -183,7 +189,7 @@ SceneObject& World::Instantiate(const SceneObject& original, const Vec3& positio
 SceneObject& World::InstantiateImpl(const SceneObject& original, Transform* parent,
                                     const Vec3* position, const Quat* rotation) {
   Scene* scene = parent ? parent->sceneObject().scene() : activeScene_;
-  if (!scene) scene = &CreateScene("Untitled");
+  if (!scene) scene = &DefaultScene();
   RefRemap remap;
   std::vector<SceneObject*> made;
   std::vector<std::pair<const Component*, Component*>> pairs;
@@ -467,6 +473,9 @@ void World::Frame(float dt) {
 
   // 5. Routines.
   routines_.ResumeFrame();
+
+  // 6. Tweens.
+  tweens_.Advance(deltaTime_);
 
   // 9. End of frame.
   ProcessDestroyQueue();

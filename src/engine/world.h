@@ -16,12 +16,13 @@
 //   4. Before-first-frame hooks of components created during the steps, then every
 //      active component's OnFrame, in registration order.
 //   5. Stepped routines whose wait is over resume, in start order.
+//   6. Tweens advance, in the order they were made (tween.h).
 //   8. The frontend renders (outside this call).
 //   9. End of frame: destroyed objects and components are removed (OnDisable, then
 //      OnDestroy, then the memory goes and references read null). Then scene loads and
 //      unloads requested so far take effect (scene_manager.h). Then services tick (the
 //      preference store's own write schedule).
-// (Steps 6 and 7, tweens and animation, join as those systems are added.)
+// (Step 7, animation, joins with its system.)
 //
 // Hooks and routines may create and destroy objects at any point: creation takes effect
 // at once (created hooks run inside the call); destruction waits for step 9.
@@ -40,6 +41,7 @@
 #include "engine/scene.h"
 #include "engine/scene_manager.h"
 #include "engine/scene_object.h"
+#include "engine/tween.h"
 
 namespace eng {
 
@@ -140,6 +142,7 @@ public:
 
   RoutineRunner& Routines() { return routines_; }
   SceneManager& sceneManager() { return sceneManager_; }
+  TweenSystem& tweens() { return tweens_; }
   AssetDatabase& assets() const { return *services_.assets; }
 
   // The sky box of the environment in force: that of the active scene.
@@ -164,6 +167,7 @@ private:
   void Enable(Component& c);
   void Disable(Component& c);
   void MakeLive(const std::vector<SceneObject*>& objects);
+  Scene& DefaultScene();
   SceneObject& InstantiateImpl(const SceneObject& original, Transform* parent,
                                const Vec3* position, const Quat* rotation);
   void QueueFirstFrame(Component& c);
@@ -194,13 +198,13 @@ private:
   FrameClock clock_;
   RoutineRunner routines_{clock_};
   SceneManager sceneManager_{*this};
+  TweenSystem tweens_;
   float deltaTime_ = 0.f;
   float unscaledDeltaTime_ = 0.f;
   float timeScale_ = 1.f;
   float physicsAccumulator_ = 0.f;
   int targetFrameRate_ = -1;
   bool inPhysicsStep_ = false;
-  bool tearingDown_ = false;
 };
 
 }  // namespace eng
