@@ -2,6 +2,7 @@
 
 #include "core/save_load_system.h"
 #include "engine/bezier_path.h"
+#include "engine/collider.h"
 #include "engine/component_type.h"
 #include "engine/ui/button.h"
 #include "engine/ui/input_field.h"
@@ -19,6 +20,10 @@ void RegisterGameComponents() {
   // Engine components that scenes use directly.
   r.Add<eng::ui::Button>();
   r.Add<eng::ui::InputField>();
+  r.Add<eng::SphereCollider>();
+  r.Add<eng::BoxCollider>();
+  r.Add<eng::CapsuleCollider>();
+  r.Add<eng::Rigidbody>();
   r.Add<eng::BezierPath>();
   // The game's own.
   r.Add<SaveLoadSystem>();

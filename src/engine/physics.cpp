@@ -1,0 +1,693 @@
+#include "engine/physics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "engine/log.h"
+#include "engine/scene_object.h"
+#include "engine/transform.h"
+
+namespace eng {
+namespace {
+
+Physics* g_current = nullptr;
+
+using Kind = ColliderShape::Kind;
+
+Vec3 NormalizedOrZero(const Vec3& v) {
+  const float len2 = glm::dot(v, v);
+  return len2 > 0.f ? v / std::sqrt(len2) : Vec3(0.f);
+}
+
+// ---- Distances --------------------------------------------------------------------------
+
+float SqDistPointSegment(const Vec3& p, const Vec3& a, const Vec3& b) {
+  const Vec3 ab = b - a;
+  const float len2 = glm::dot(ab, ab);
+  float t = len2 > 0.f ? glm::dot(p - a, ab) / len2 : 0.f;
+  t = Clamp01(t);
+  const Vec3 d = p - (a + ab * t);
+  return glm::dot(d, d);
+}
+
+// Closest points of two segments; near-parallel segments may pick any of the equally
+// close pairs.
+float SqDistSegmentSegment(const Vec3& p1, const Vec3& q1, const Vec3& p2, const Vec3& q2) {
+  constexpr float kEps = 1e-12f;
+  const Vec3 d1 = q1 - p1;
+  const Vec3 d2 = q2 - p2;
+  const Vec3 r = p1 - p2;
+  const float a = glm::dot(d1, d1);
+  const float e = glm::dot(d2, d2);
+  const float f = glm::dot(d2, r);
+  float s = 0.f;
+  float t = 0.f;
+  if (a <= kEps && e <= kEps) return glm::dot(r, r);
+  if (a <= kEps) {
+    t = Clamp01(f / e);
+  } else {
+    const float c = glm::dot(d1, r);
+    if (e <= kEps) {
+      s = Clamp01(-c / a);
+    } else {
+      const float b = glm::dot(d1, d2);
+      const float denom = a * e - b * b;
+      s = denom > 0.f ? Clamp01((b * f - c * e) / denom) : 0.f;
+      t = (b * s + f) / e;
+      if (t < 0.f) {
+        t = 0.f;
+        s = Clamp01(-c / a);
+      } else if (t > 1.f) {
+        t = 1.f;
+        s = Clamp01((b - c) / a);
+      }
+    }
+  }
+  const Vec3 d = (p1 + d1 * s) - (p2 + d2 * t);
+  return glm::dot(d, d);
+}
+
+// Point in the box's frame, relative to its centre.
+Vec3 ToBoxFrame(const ColliderShape& box, const Vec3& p) {
+  const Vec3 d = p - box.center;
+  return Vec3(glm::dot(d, box.axes[0]), glm::dot(d, box.axes[1]), glm::dot(d, box.axes[2]));
+}
+
+float SqDistLocalPointBox(const Vec3& local, const Vec3& half) {
+  float sq = 0.f;
+  for (int i = 0; i < 3; ++i) {
+    const float excess = std::fabs(local[i]) - half[i];
+    if (excess > 0.f) sq += excess * excess;
+  }
+  return sq;
+}
+
+// ---- Overlaps (touching counts) ---------------------------------------------------------
+
+bool SphereSphere(const ColliderShape& a, const ColliderShape& b) {
+  const Vec3 d = a.center - b.center;
+  const float r = a.radius + b.radius;
+  return glm::dot(d, d) <= r * r;
+}
+
+bool SphereBox(const ColliderShape& s, const ColliderShape& box) {
+  return SqDistLocalPointBox(ToBoxFrame(box, s.center), box.halfExtents) <= s.radius * s.radius;
+}
+
+bool SphereCapsule(const ColliderShape& s, const ColliderShape& c) {
+  const float r = s.radius + c.radius;
+  return SqDistPointSegment(s.center, c.segment[0], c.segment[1]) <= r * r;
+}
+
+bool CapsuleCapsule(const ColliderShape& a, const ColliderShape& b) {
+  const float r = a.radius + b.radius;
+  return SqDistSegmentSegment(a.segment[0], a.segment[1], b.segment[0], b.segment[1]) <= r * r;
+}
+
+// Separating axes: the six face normals and the nine edge cross products.
+bool BoxBox(const ColliderShape& a, const ColliderShape& b) {
+  constexpr float kParallelSlack = 1e-6f;  // keeps near-parallel cross axes from lying
+  float R[3][3];
+  float absR[3][3];
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      R[i][j] = glm::dot(a.axes[i], b.axes[j]);
+      absR[i][j] = std::fabs(R[i][j]) + kParallelSlack;
+    }
+  }
+  const Vec3 t = ToBoxFrame(a, b.center);
+  const Vec3& ea = a.halfExtents;
+  const Vec3& eb = b.halfExtents;
+  for (int i = 0; i < 3; ++i) {
+    const float rb = eb[0] * absR[i][0] + eb[1] * absR[i][1] + eb[2] * absR[i][2];
+    if (std::fabs(t[i]) > ea[i] + rb) return false;
+  }
+  for (int j = 0; j < 3; ++j) {
+    const float ra = ea[0] * absR[0][j] + ea[1] * absR[1][j] + ea[2] * absR[2][j];
+    const float dist = std::fabs(t[0] * R[0][j] + t[1] * R[1][j] + t[2] * R[2][j]);
+    if (dist > ra + eb[j]) return false;
+  }
+  for (int i = 0; i < 3; ++i) {
+    const int i1 = (i + 1) % 3;
+    const int i2 = (i + 2) % 3;
+    for (int j = 0; j < 3; ++j) {
+      const int j1 = (j + 1) % 3;
+      const int j2 = (j + 2) % 3;
+      const float ra = ea[i1] * absR[i2][j] + ea[i2] * absR[i1][j];
+      const float rb = eb[j1] * absR[i][j2] + eb[j2] * absR[i][j1];
+      const float dist = std::fabs(t[i2] * R[i1][j] - t[i1] * R[i2][j]);
+      if (dist > ra + rb) return false;
+    }
+  }
+  return true;
+}
+
+// The distance from the box along the segment is convex, so a golden-section search finds
+// its minimum; it stops as soon as a point lies within the radius.
+bool BoxCapsule(const ColliderShape& box, const ColliderShape& c) {
+  const Vec3 p0 = ToBoxFrame(box, c.segment[0]);
+  const Vec3 p1 = ToBoxFrame(box, c.segment[1]);
+  const float r2 = c.radius * c.radius;
+  auto sq = [&](float t) { return SqDistLocalPointBox(p0 + (p1 - p0) * t, box.halfExtents); };
+  if (sq(0.f) <= r2 || sq(1.f) <= r2) return true;
+  constexpr float kInvPhi = 0.618034f;
+  float lo = 0.f;
+  float hi = 1.f;
+  float x1 = hi - kInvPhi * (hi - lo);
+  float x2 = lo + kInvPhi * (hi - lo);
+  float f1 = sq(x1);
+  float f2 = sq(x2);
+  for (int i = 0; i < 32; ++i) {
+    if (f1 <= r2 || f2 <= r2) return true;
+    if (f1 < f2) {
+      hi = x2;
+      x2 = x1;
+      f2 = f1;
+      x1 = hi - kInvPhi * (hi - lo);
+      f1 = sq(x1);
+    } else {
+      lo = x1;
+      x1 = x2;
+      f1 = f2;
+      x2 = lo + kInvPhi * (hi - lo);
+      f2 = sq(x2);
+    }
+  }
+  return f1 <= r2 || f2 <= r2;
+}
+
+bool Overlap(const ColliderShape& x, const ColliderShape& y) {
+  if (x.kind > y.kind) return Overlap(y, x);  // Sphere < Box < Capsule
+  switch (x.kind) {
+    case Kind::Sphere:
+      if (y.kind == Kind::Sphere) return SphereSphere(x, y);
+      if (y.kind == Kind::Box) return SphereBox(x, y);
+      return SphereCapsule(x, y);
+    case Kind::Box:
+      if (y.kind == Kind::Box) return BoxBox(x, y);
+      return BoxCapsule(x, y);
+    case Kind::Capsule:
+      return CapsuleCapsule(x, y);
+  }
+  return false;
+}
+
+void ShapeBounds(const ColliderShape& s, Vec3& lo, Vec3& hi) {
+  switch (s.kind) {
+    case Kind::Sphere:
+      lo = s.center - Vec3(s.radius);
+      hi = s.center + Vec3(s.radius);
+      return;
+    case Kind::Box: {
+      Vec3 ext(0.f);
+      for (int i = 0; i < 3; ++i) ext += glm::abs(s.axes[i]) * s.halfExtents[i];
+      lo = s.center - ext;
+      hi = s.center + ext;
+      return;
+    }
+    case Kind::Capsule:
+      lo = glm::min(s.segment[0], s.segment[1]) - Vec3(s.radius);
+      hi = glm::max(s.segment[0], s.segment[1]) + Vec3(s.radius);
+      return;
+  }
+}
+
+// ---- Rays (unit direction; origin strictly inside: no hit) ------------------------------
+
+bool RaySphere(const Vec3& o, const Vec3& d, const Vec3& c, float r, float& t, Vec3& n) {
+  const Vec3 m = o - c;
+  const float b = glm::dot(m, d);
+  const float k = glm::dot(m, m) - r * r;
+  if (k < 0.f) return false;  // inside
+  if (b > 0.f) return false;  // outside and heading away
+  const float disc = b * b - k;
+  if (disc < 0.f) return false;
+  t = std::max(0.f, -b - std::sqrt(disc));
+  n = r > 0.f ? (o + d * t - c) / r : -d;
+  return true;
+}
+
+bool RayBox(const Vec3& o, const Vec3& d, const ColliderShape& box, float& t, Vec3& n) {
+  const Vec3 lo = ToBoxFrame(box, o);
+  const Vec3 ld(glm::dot(d, box.axes[0]), glm::dot(d, box.axes[1]), glm::dot(d, box.axes[2]));
+  float enter = -std::numeric_limits<float>::infinity();
+  float exit = std::numeric_limits<float>::infinity();
+  int axis = -1;
+  for (int i = 0; i < 3; ++i) {
+    const float e = box.halfExtents[i];
+    if (std::fabs(ld[i]) < 1e-12f) {
+      if (std::fabs(lo[i]) > e) return false;  // parallel to this slab and outside it
+      continue;
+    }
+    float t1 = (-e - lo[i]) / ld[i];
+    float t2 = (e - lo[i]) / ld[i];
+    if (t1 > t2) std::swap(t1, t2);
+    if (t1 > enter) {
+      enter = t1;
+      axis = i;
+    }
+    exit = std::min(exit, t2);
+    if (enter > exit) return false;
+  }
+  if (axis < 0 || enter < 0.f) return false;  // behind, or starting inside
+  t = enter;
+  n = ld[axis] > 0.f ? -box.axes[axis] : box.axes[axis];
+  return true;
+}
+
+bool RayCapsule(const Vec3& o, const Vec3& d, const ColliderShape& c, float& t, Vec3& n) {
+  const Vec3& a = c.segment[0];
+  const Vec3& b = c.segment[1];
+  const float r = c.radius;
+  if (SqDistPointSegment(o, a, b) < r * r) return false;  // inside
+  bool found = false;
+  float ts;
+  Vec3 ns;
+  // The caps; the origin is outside both balls since it is outside the capsule.
+  for (const Vec3* end : {&a, &b}) {
+    if (RaySphere(o, d, *end, r, ts, ns) && (!found || ts < t)) {
+      found = true;
+      t = ts;
+      n = ns;
+    }
+  }
+  // The side of the cylinder between the caps.
+  const Vec3 ab = b - a;
+  const float len = glm::length(ab);
+  if (len > 1e-6f) {
+    const Vec3 u = ab / len;
+    const Vec3 oa = o - a;
+    const float dAxis = glm::dot(d, u);
+    const float oAxis = glm::dot(oa, u);
+    const Vec3 dp = d - u * dAxis;
+    const Vec3 op = oa - u * oAxis;
+    const float qa = glm::dot(dp, dp);
+    const float qb = glm::dot(op, dp);
+    const float qc = glm::dot(op, op) - r * r;
+    if (qa > 1e-12f) {
+      const float h = qb * qb - qa * qc;
+      if (h >= 0.f) {
+        const float tc = (-qb - std::sqrt(h)) / qa;
+        const float y = oAxis + tc * dAxis;
+        if (tc >= 0.f && y >= 0.f && y <= len && (!found || tc < t)) {
+          found = true;
+          t = tc;
+          const Vec3 p = o + d * tc;
+          n = r > 0.f ? (p - (a + u * y)) / r : -d;
+        }
+      }
+    }
+  }
+  return found;
+}
+
+bool RayShape(const Vec3& o, const Vec3& d, const ColliderShape& s, float& t, Vec3& n) {
+  switch (s.kind) {
+    case Kind::Sphere:
+      return RaySphere(o, d, s.center, s.radius, t, n);
+    case Kind::Box:
+      return RayBox(o, d, s, t, n);
+    case Kind::Capsule:
+      return RayCapsule(o, d, s, t, n);
+  }
+  return false;
+}
+
+// ---- Layer names ------------------------------------------------------------------------
+
+std::string* LayerNames() {
+  static std::string names[LayerMask::kLayerCount] = {"Default"};
+  return names;
+}
+
+// Placements of collider objects. Consecutive colliders with the same parent (the bubbles
+// of one enemy) reuse the parent's world placement, so a pass costs about one matrix
+// product per collider instead of one per level of the hierarchy. Valid for one pass only:
+// transforms may change between passes.
+class PlacementCache {
+ public:
+  ColliderShape ShapeOf(const Collider& c) {
+    const Transform& t = c.transform();
+    const Mat4 local = TRS(t.localPosition(), t.localRotation(), t.localScale());
+    const Transform* parent = t.parent();
+    if (!parent) return c.ShapeAt(local, t.localRotation());
+    if (parent != parent_) {
+      parent_ = parent;
+      parentMatrix_ = parent->LocalToWorldMatrix();
+      parentRotation_ = parent->rotation();
+    }
+    return c.ShapeAt(parentMatrix_ * local, glm::normalize(parentRotation_ * t.localRotation()));
+  }
+
+ private:
+  const Transform* parent_ = nullptr;
+  Mat4 parentMatrix_{1.f};
+  Quat parentRotation_{kQuatIdentity};
+};
+
+bool Queryable(const Collider& c, uint32_t mask, bool hitTriggers) {
+  if (!hitTriggers && c.isTrigger) return false;
+  if (!LayerMask::Contains(mask, c.sceneObject().layer())) return false;
+  return c.isActiveAndEnabled();
+}
+
+}  // namespace
+
+// ---- Ray and plane ----------------------------------------------------------------------
+
+Ray::Ray(const Vec3& o, const Vec3& d) : origin(o), direction(NormalizedOrZero(d)) {}
+
+Plane::Plane(const Vec3& n, float d) : normal(NormalizedOrZero(n)), distance(d) {}
+
+Plane::Plane(const Vec3& n, const Vec3& point)
+    : normal(NormalizedOrZero(n)), distance(-glm::dot(normal, point)) {}
+
+float Plane::GetDistanceToPoint(const Vec3& point) const {
+  return glm::dot(normal, point) + distance;
+}
+
+bool Plane::Raycast(const Ray& ray, float& enter) const {
+  const float along = glm::dot(ray.direction, normal);
+  if (std::fabs(along) < 1e-6f) {
+    enter = 0.f;
+    return false;
+  }
+  enter = -GetDistanceToPoint(ray.origin) / along;
+  return enter > 0.f;
+}
+
+// ---- Layers -----------------------------------------------------------------------------
+
+uint32_t LayerMask::GetMask(std::initializer_list<int> layers) {
+  uint32_t bits = 0;
+  for (int layer : layers) {
+    if (layer < 0 || layer >= kLayerCount) {
+      log::Error("Layer " + std::to_string(layer) + " is outside 0..31");
+      continue;
+    }
+    bits |= 1u << layer;
+  }
+  return bits;
+}
+
+uint32_t LayerMask::GetMask(std::initializer_list<std::string_view> names) {
+  uint32_t bits = 0;
+  for (std::string_view name : names) {
+    const int layer = Physics::NameToLayer(name);
+    if (layer < 0) {
+      log::Error("No layer is named '" + std::string(name) + "'");
+      continue;
+    }
+    bits |= 1u << layer;
+  }
+  return bits;
+}
+
+bool FieldTraits<LayerMask>::Read(const FieldCursor& c, LayerMask& v) {
+  if (c.kind() == FieldCursor::Kind::Int) {
+    int bits = 0;
+    if (!c.Read(bits)) return false;
+    v = LayerMask(static_cast<uint32_t>(bits));
+    return true;
+  }
+  if (!c.ExpectArray()) return false;
+  uint32_t bits = 0;
+  for (size_t i = 0; i < c.Size(); ++i) {
+    const FieldCursor item = c.At(i);
+    int layer = -1;
+    if (item.kind() == FieldCursor::Kind::String) {
+      std::string name;
+      if (!item.Read(name)) return false;
+      layer = Physics::NameToLayer(name);
+      if (layer < 0) {
+        item.Error("no layer is named '" + name + "'");
+        return false;
+      }
+    } else {
+      if (!item.Read(layer)) return false;
+      if (layer < 0 || layer >= LayerMask::kLayerCount) {
+        item.Error("layer " + std::to_string(layer) + " is outside 0..31");
+        return false;
+      }
+    }
+    bits |= 1u << layer;
+  }
+  v = LayerMask(bits);
+  return true;
+}
+
+void Physics::SetLayerName(int layer, std::string name) {
+  if (layer < 0 || layer >= LayerMask::kLayerCount) {
+    log::Error("Cannot name layer " + std::to_string(layer) + ": layers are 0..31");
+    return;
+  }
+  LayerNames()[layer] = std::move(name);
+}
+
+int Physics::NameToLayer(std::string_view name) {
+  if (name.empty()) return -1;
+  const std::string* names = LayerNames();
+  for (int i = 0; i < LayerMask::kLayerCount; ++i) {
+    if (names[i] == name) return i;
+  }
+  return -1;
+}
+
+const std::string& Physics::LayerToName(int layer) {
+  static const std::string kNone;
+  if (layer < 0 || layer >= LayerMask::kLayerCount) return kNone;
+  return LayerNames()[layer];
+}
+
+// ---- Registration -----------------------------------------------------------------------
+
+Physics::Physics() {
+  g_current = this;
+}
+
+Physics::~Physics() {
+  for (Entry& e : entries_) {
+    if (e.collider) e.collider->physics_ = nullptr;
+  }
+  if (g_current == this) g_current = nullptr;
+}
+
+Physics* Physics::Current() {
+  return g_current;
+}
+
+namespace {
+bool HasBody(const SceneObject& o) {
+  for (const auto& c : o.components()) {
+    if (auto* body = dynamic_cast<const Rigidbody*>(c.get())) {
+      if (body->isActiveAndEnabled()) return true;
+    }
+  }
+  return false;
+}
+}  // namespace
+
+void Physics::Add(Collider& c) {
+  Entry e{};
+  e.collider = &c;
+  e.id = nextId_++;
+  e.moving = HasBody(c.sceneObject());
+  entries_.push_back(e);
+  c.physics_ = this;
+  c.id_ = e.id;
+  ++count_;
+}
+
+void Physics::Remove(Collider& c) {
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), c.id_,
+                             [](const Entry& e, uint32_t id) { return e.id < id; });
+  if (it != entries_.end() && it->id == c.id_ && it->collider == &c) {
+    // Only cleared here: the contact pass may be walking the list right now.
+    it->collider = nullptr;
+    it->active = false;
+    compactPending_ = true;
+    --count_;
+  }
+  c.physics_ = nullptr;
+}
+
+void Physics::Compact() {
+  entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                [](const Entry& e) { return e.collider == nullptr; }),
+                 entries_.end());
+  compactPending_ = false;
+}
+
+void Physics::RefreshBodies() {
+  for (Entry& e : entries_) {
+    if (e.collider) e.moving = HasBody(e.collider->sceneObject());
+  }
+  bodiesDirty_ = false;
+}
+
+// ---- Contacts ---------------------------------------------------------------------------
+
+void Physics::RefreshShapes() {
+  PlacementCache placements;
+  for (Entry& e : entries_) {
+    e.active = e.collider && e.collider->isActiveAndEnabled();
+    if (!e.active) continue;
+    e.shape = placements.ShapeOf(*e.collider);
+    ShapeBounds(e.shape, e.lo, e.hi);
+  }
+}
+
+void Physics::FindPairs() {
+  current_.clear();
+  sweep_.clear();
+  double sum[3] = {0, 0, 0};
+  double sumSq[3] = {0, 0, 0};
+  for (uint32_t i = 0; i < entries_.size(); ++i) {
+    const Entry& e = entries_[i];
+    if (!e.active) continue;
+    const bool reports = e.collider->isTrigger || e.moving;
+    sweep_.push_back(SweepItem{0.f, 0.f, i, reports});
+    for (int k = 0; k < 3; ++k) {
+      const double mid = 0.5 * (static_cast<double>(e.lo[k]) + e.hi[k]);
+      sum[k] += mid;
+      sumSq[k] += mid * mid;
+    }
+  }
+  if (sweep_.size() < 2) return;
+  // Sweep along the axis where the colliders spread most (a level runs along its path).
+  int axis = 0;
+  double widest = -1.0;
+  const double n = static_cast<double>(sweep_.size());
+  for (int k = 0; k < 3; ++k) {
+    const double spread = sumSq[k] - sum[k] * sum[k] / n;
+    if (spread > widest) {
+      widest = spread;
+      axis = k;
+    }
+  }
+  for (SweepItem& item : sweep_) {
+    item.lo = entries_[item.index].lo[axis];
+    item.hi = entries_[item.index].hi[axis];
+  }
+  std::sort(sweep_.begin(), sweep_.end(),
+            [](const SweepItem& x, const SweepItem& y) { return x.lo < y.lo; });
+  const size_t count = sweep_.size();
+  for (size_t k = 0; k < count; ++k) {
+    const SweepItem& sx = sweep_[k];
+    for (size_t m = k + 1; m < count; ++m) {
+      const SweepItem& sy = sweep_[m];
+      if (sy.lo > sx.hi) break;
+      if (!sx.reports && !sy.reports) continue;  // two still solids never report
+      const Entry& x = entries_[sx.index];
+      const Entry& y = entries_[sy.index];
+      if (y.lo.x > x.hi.x || x.lo.x > y.hi.x || y.lo.y > x.hi.y || x.lo.y > y.hi.y ||
+          y.lo.z > x.hi.z || x.lo.z > y.hi.z) {
+        continue;
+      }
+      if (&x.collider->sceneObject() == &y.collider->sceneObject()) continue;
+      if (!Overlap(x.shape, y.shape)) continue;
+      const uint32_t a = std::min(sx.index, sy.index);  // entries are in registration order
+      const uint32_t b = std::max(sx.index, sy.index);
+      const uint64_t key = (static_cast<uint64_t>(entries_[a].id) << 32) | entries_[b].id;
+      const bool trigger = x.collider->isTrigger || y.collider->isTrigger;
+      current_.push_back(Pair{key, a, b, trigger});
+    }
+  }
+}
+
+void Physics::Step() {
+  if (compactPending_) Compact();
+  if (bodiesDirty_) RefreshBodies();
+  RefreshShapes();
+  FindPairs();
+  std::sort(current_.begin(), current_.end(),
+            [](const Pair& x, const Pair& y) { return x.key < y.key; });
+
+  began_.clear();
+  size_t j = 0;
+  for (const Pair& p : current_) {
+    while (j < previous_.size() && previous_[j] < p.key) ++j;
+    if (j < previous_.size() && previous_[j] == p.key) continue;
+    began_.push_back(p);
+  }
+  previous_.clear();
+  for (const Pair& p : current_) previous_.push_back(p.key);
+
+  // The bookkeeping is done first: hooks may add and remove colliders from here on.
+  for (const Pair& p : began_) Dispatch(p);
+}
+
+void Physics::Dispatch(const Pair& p) {
+  const Collider* a = entries_[p.a].collider;
+  const Collider* b = entries_[p.b].collider;
+  if (!a || !b || !a->isActiveAndEnabled() || !b->isActiveAndEnabled()) return;
+  Notify(p.a, p.b, p.trigger);
+  Notify(p.b, p.a, p.trigger);
+}
+
+void Physics::Notify(uint32_t self, uint32_t other, bool trigger) {
+  // Re-read on every call: a hook may have removed either collider, or added components.
+  for (size_t k = 0;; ++k) {
+    Collider* me = entries_[self].collider;
+    Collider* them = entries_[other].collider;
+    if (!me || !them) return;
+    const auto& components = me->sceneObject().components();
+    if (k >= components.size()) return;
+    Component* c = components[k].get();
+    if (!c->isActiveAndEnabled()) continue;
+    if (trigger) {
+      c->OnTriggerEnter(*them);
+    } else {
+      c->OnCollisionBegin(*them);
+    }
+  }
+}
+
+// ---- Queries ----------------------------------------------------------------------------
+
+bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, uint32_t mask,
+                      bool hitTriggers) const {
+  if (!(maxDistance >= 0.f)) return false;
+  const Vec3 dir = NormalizedOrZero(ray.direction);  // also takes hand-filled rays
+  if (dir == Vec3(0.f)) return false;
+  bool found = false;
+  float best = maxDistance;
+  PlacementCache placements;
+  for (const Entry& e : entries_) {
+    Collider* c = e.collider;
+    if (!c || !Queryable(*c, mask, hitTriggers)) continue;
+    float t;
+    Vec3 n;
+    if (!RayShape(ray.origin, dir, placements.ShapeOf(*c), t, n)) continue;
+    if (t > best || (found && t >= best)) continue;
+    found = true;
+    best = t;
+    hit.collider = c;
+    hit.distance = t;
+    hit.normal = n;
+    hit.point = ray.origin + dir * t;
+    hit.transform = &c->transform();
+  }
+  return found;
+}
+
+size_t Physics::OverlapSphere(const Vec3& center, float radius, std::vector<Collider*>& results,
+                              uint32_t mask, bool hitTriggers) const {
+  results.clear();
+  ColliderShape probe;
+  probe.kind = Kind::Sphere;
+  probe.center = center;
+  probe.radius = std::fabs(radius);
+  PlacementCache placements;
+  for (const Entry& e : entries_) {
+    Collider* c = e.collider;
+    if (!c || !Queryable(*c, mask, hitTriggers)) continue;
+    if (Overlap(probe, placements.ShapeOf(*c))) results.push_back(c);
+  }
+  return results.size();
+}
+
+}  // namespace eng

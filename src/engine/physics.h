@@ -1,0 +1,206 @@
+// Physics queries and contacts over the colliders of the live scenes (collider.h).
+//
+// Nothing is simulated: objects go where their transforms put them, and physics looks at
+// them where they are at the moment of a query or a step. It answers ray casts (the touch
+// pick, cast every physics step) and sphere overlaps, and once per physics step it finds
+// the pairs of colliders that began to touch and calls their hooks.
+//
+// Layers: every scene object has a layer 0..31 (`SceneObject::layer()`); a layer mask is a
+// 32-bit set of layers. Queries take a mask and ignore colliders whose object's layer is
+// not in it. An object with a layer outside 0..31 is in no mask.
+//
+// Contacts, `Step()`, run after the physics-step hooks of every component. Pairs that
+// overlap now and did not in the previous step have begun:
+//   - if either collider is a trigger, every active component of both objects gets
+//     OnTriggerEnter, each with the other object's collider;
+//   - else, if at least one of the two is moving (a Rigidbody on its object), both get
+//     OnCollisionBegin the same way. Two still solids never report.
+// Begins are reported in registration order of the pairs (the earlier-registered collider
+// first, then the other), and within a pair the earlier-registered collider's object is
+// called first. A pair begins once and not again while it keeps overlapping; it begins
+// again after a step without overlap. A collider that appears (is enabled, or its object
+// activated or created) already overlapping something reports that on the next step.
+// Components are called while active even before their first frame. Colliders on the same
+// object never pair up.
+//
+// A collider that is destroyed, disabled or deactivated loses its pairs without any call.
+// Hooks may do any of that, and create colliders, while the calls are made. A pair whose
+// collider is no longer active when its turn comes is skipped. Within a pair's calls, a
+// collider destroyed by a hook still lets the other side hear (a trigger that removes
+// itself on entry); one disabled, deactivated or freed at once (a scene removed) ends them.
+//
+// The physics that colliders join is `Physics::Current()`: the most recently made one,
+// until it goes (the world owns one per run; a test may make its own). Queries and steps
+// never allocate once the lists have grown to the scene's size.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/collider.h"
+#include "engine/component_type.h"
+#include "engine/math.h"
+
+namespace eng {
+
+class Transform;
+
+// A half-line from `origin` along the unit vector `direction`.
+struct Ray {
+  Vec3 origin{0.f};
+  Vec3 direction{kVec3Forward};
+
+  Ray() = default;
+  // Normalises `direction`; a zero direction stays zero and such a ray hits nothing.
+  Ray(const Vec3& origin, const Vec3& direction);
+  Vec3 GetPoint(float distance) const { return origin + direction * distance; }
+};
+
+// The plane of the points p with dot(normal, p) + distance == 0; `normal` is unit length.
+struct Plane {
+  Vec3 normal{kVec3Up};
+  float distance = 0.f;
+
+  Plane() = default;
+  // Normalises `normal`; `distance` is kept as given.
+  Plane(const Vec3& normal, float distance);
+  // The plane through `point` facing `normal` (normalised).
+  Plane(const Vec3& normal, const Vec3& point);
+
+  // Signed distance of `point`, positive on the side the normal faces.
+  float GetDistanceToPoint(const Vec3& point) const;
+  // `enter` := the distance along the ray to the plane. True only when the plane lies in
+  // front of the origin. A ray parallel to the plane gives false and 0; a plane behind the
+  // origin gives false and the negative distance, which callers may use on purpose.
+  bool Raycast(const Ray& ray, float& enter) const;
+};
+
+// What a ray cast hit first.
+struct RaycastHit {
+  Collider* collider = nullptr;
+  Vec3 point{0.f};
+  Vec3 normal{0.f};                // unit surface normal at `point`, facing the ray's origin side
+  float distance = 0.f;            // from the ray's origin to `point`
+  Transform* transform = nullptr;  // of the hit collider's own object
+};
+
+// A set of layers as bits: layer i is bit i. Converts to and from the bare bits, so a
+// designer field of this type goes straight into a query. Default: every layer.
+struct LayerMask {
+  static constexpr int kLayerCount = 32;
+  uint32_t value = ~0u;
+
+  constexpr LayerMask() = default;
+  constexpr LayerMask(uint32_t bits) : value(bits) {}
+  constexpr operator uint32_t() const { return value; }
+
+  // False for layers outside 0..31.
+  static constexpr bool Contains(uint32_t mask, int layer) {
+    return layer >= 0 && layer < kLayerCount && ((mask >> layer) & 1u) != 0;
+  }
+  // The mask of the listed layers; numbers outside 0..31 are skipped with an error.
+  static uint32_t GetMask(std::initializer_list<int> layers);
+  // The mask of the named layers (Physics::SetLayerName); unknown names are skipped with
+  // an error.
+  static uint32_t GetMask(std::initializer_list<std::string_view> names);
+};
+
+// In scene files a layer mask is a number (its bits; -1 for every layer) or a list of
+// layer numbers and names, e.g. ["Pimples", 9]. Names must be set before the file loads.
+template <>
+struct FieldTraits<LayerMask> : PlainFieldTraits<LayerMask> {
+  static bool Read(const FieldCursor& c, LayerMask& v);
+};
+
+class Physics {
+ public:
+  Physics();
+  // Colliders still registered are let go; they take no part anywhere afterwards.
+  ~Physics();
+  Physics(const Physics&) = delete;
+  Physics& operator=(const Physics&) = delete;
+
+  // The physics that colliders join when they are enabled, or null.
+  static Physics* Current();
+
+  // One contact pass: finds the pairs that began to overlap and calls their hooks (see
+  // above). Call once per physics step, after the physics-step hooks.
+  void Step();
+
+  // The nearest collider along the ray within `maxDistance`, among active colliders whose
+  // object's layer is in `mask` (triggers too when `hitTriggers`). A ray that starts
+  // strictly inside a collider does not hit that collider (the camera sits inside the
+  // rig's capsule and inside the trigger volumes it rides through; those must not shield
+  // the pick); starting on a surface and going in hits it at distance 0. Equal distances
+  // go to the earlier-registered collider. `hit` is written only on a hit.
+  bool Raycast(const Ray& ray, RaycastHit& hit,
+               float maxDistance = std::numeric_limits<float>::infinity(), uint32_t mask = ~0u,
+               bool hitTriggers = true) const;
+
+  // Replaces `results` with the active colliders (in registration order) that overlap the
+  // ball, with the same filters as Raycast; returns their number.
+  size_t OverlapSphere(const Vec3& center, float radius, std::vector<Collider*>& results,
+                       uint32_t mask = ~0u, bool hitTriggers = true) const;
+
+  // Layer names, shared by every physics (a project setting). Layer 0 is "Default".
+  static void SetLayerName(int layer, std::string name);
+  // The layer with that name, or -1.
+  static int NameToLayer(std::string_view name);
+  // The name of a layer, empty for unnamed or out-of-range layers.
+  static const std::string& LayerToName(int layer);
+
+  // Colliders registered now (active or destroyed but not yet removed).
+  size_t colliderCount() const { return count_; }
+
+ private:
+  friend class Collider;
+  friend class Rigidbody;
+
+  struct Entry {
+    Collider* collider;   // null once it left; the slot goes at the next step
+    uint32_t id;          // registration number: entries stay sorted by it
+    bool moving;          // a Rigidbody is on its object
+    bool active;          // taking part in the current step
+    ColliderShape shape;  // world shape and bounds at the current step
+    Vec3 lo, hi;
+  };
+  struct SweepItem {
+    float lo, hi;    // bounds along the sweep axis
+    uint32_t index;  // entry
+    bool reports;    // a trigger or moving: still solids only pair with these
+  };
+  struct Pair {
+    uint64_t key;   // (earlier id, later id): sorting by it is registration order
+    uint32_t a, b;  // entry indices, a the earlier
+    bool trigger;
+  };
+
+  void Add(Collider& c);
+  void Remove(Collider& c);
+  void BodiesChanged() { bodiesDirty_ = true; }
+
+  void Compact();
+  void RefreshBodies();
+  void RefreshShapes();
+  // Candidate pairs by a sweep over the axis of widest spread, then the exact tests. A
+  // uniform grid could replace the sweep behind this one call.
+  void FindPairs();
+  void Dispatch(const Pair& p);
+  void Notify(uint32_t self, uint32_t other, bool trigger);
+
+  std::vector<Entry> entries_;
+  std::vector<SweepItem> sweep_;    // active entries, sorted along the sweep axis
+  std::vector<Pair> current_;       // overlapping now, sorted by key
+  std::vector<uint64_t> previous_;  // keys overlapping at the previous step, sorted
+  std::vector<Pair> began_;
+  uint32_t nextId_ = 1;
+  size_t count_ = 0;
+  bool compactPending_ = false;
+  bool bodiesDirty_ = false;
+};
+
+}  // namespace eng
