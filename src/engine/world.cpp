@@ -456,6 +456,7 @@ void World::Frame(float dt) {
     inPhysicsStep_ = true;
     deltaTime_ = kFixedDeltaTime;
     RunPhysicsStep();
+    physics_.Step();  // contacts begun in this step: trigger-enter, collision-begin
     inPhysicsStep_ = false;
     deltaTime_ = frameDelta;
   }

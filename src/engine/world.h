@@ -37,6 +37,7 @@
 #include "engine/component.h"
 #include "engine/math.h"
 #include "engine/assets.h"
+#include "engine/physics.h"
 #include "engine/routine_runner.h"
 #include "engine/scene.h"
 #include "engine/scene_manager.h"
@@ -143,6 +144,7 @@ public:
   RoutineRunner& Routines() { return routines_; }
   SceneManager& sceneManager() { return sceneManager_; }
   TweenSystem& tweens() { return tweens_; }
+  Physics& physics() { return physics_; }
   AssetDatabase& assets() const { return *services_.assets; }
 
   // The sky box of the environment in force: that of the active scene.
@@ -185,6 +187,8 @@ private:
   std::unique_ptr<LogWindow> ownedLogWindow_;
   std::unique_ptr<AssetDatabase> ownedAssets_;
 
+  // Before the scenes: colliders leave it while the scenes are torn down.
+  Physics physics_;
   std::vector<std::unique_ptr<Scene>> scenes_;
   std::vector<std::unique_ptr<Scene>> templateScenes_;
   Scene* activeScene_ = nullptr;
