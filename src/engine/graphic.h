@@ -14,6 +14,10 @@ public:
 
   static void DescribeColor(std::vector<FieldInfo>&);
 
+  // Designer: whether the UI pointer can hit it (ui/event_system.h). Decorations turn it
+  // off so that they do not swallow touches meant for what lies beneath.
+  bool raycastTarget = true;
+
 protected:
   Color color_{};
 };

@@ -3,9 +3,14 @@
 #include "core/save_load_system.h"
 #include "engine/bezier_path.h"
 #include "engine/collider.h"
+#include "engine/camera.h"
 #include "engine/component_type.h"
 #include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
+#include "engine/ui/rect_transform.h"
 #include "game/custom_levels_provider.h"
 #include "game/game_c.h"
 #include "game/level_script.h"
@@ -20,6 +25,11 @@ void RegisterGameComponents() {
   // Engine components that scenes use directly.
   r.Add<eng::ui::Button>();
   r.Add<eng::ui::InputField>();
+  r.Add<eng::Camera>();
+  r.Add<eng::ui::Canvas>();
+  r.Add<eng::ui::RectTransform>();
+  r.Add<eng::ui::CanvasGroup>();
+  r.Add<eng::ui::Image>();
   r.Add<eng::SphereCollider>();
   r.Add<eng::BoxCollider>();
   r.Add<eng::CapsuleCollider>();
