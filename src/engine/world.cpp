@@ -443,6 +443,10 @@ void World::Frame(float dt) {
   ++clock_.frame;
   clock_.time += deltaTime_;
 
+  // 1. This frame's input, then the UI pointer events it causes.
+  input_.BeginFrame();
+  eventSystem_.Process(input_);
+
   // 2. Components created since the last frame get their first-frame hook.
   RunFirstFrameHooks();
 

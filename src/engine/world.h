@@ -5,7 +5,9 @@
 // make a fresh world per test.
 //
 // The order of a frame, `Frame(dt)`, is the contract every component relies on:
-//   1. Input for the frame has been sampled by the frontend before the call.
+//   1. Input: the raw events the frontend fed since the last frame become this frame's
+//      state (`input()`), and the UI event system delivers the pointer down, up, drag
+//      and click events they cause (`eventSystem()`).
 //   2. Before-first-frame hooks of components that have not had theirs (created since the
 //      last frame: a scene that finished loading, a template copy made late last frame).
 //   3. Fixed physics steps of 0.02 s, as many as the accumulated game time asks for, at
@@ -37,12 +39,14 @@
 #include "engine/component.h"
 #include "engine/math.h"
 #include "engine/assets.h"
+#include "engine/input.h"
 #include "engine/physics.h"
 #include "engine/routine_runner.h"
 #include "engine/scene.h"
 #include "engine/scene_manager.h"
 #include "engine/scene_object.h"
 #include "engine/tween.h"
+#include "engine/ui/event_system.h"
 
 namespace eng {
 
@@ -145,6 +149,9 @@ public:
   SceneManager& sceneManager() { return sceneManager_; }
   TweenSystem& tweens() { return tweens_; }
   Physics& physics() { return physics_; }
+  Input& input() { return input_; }
+  const Input& input() const { return input_; }
+  ui::EventSystem& eventSystem() { return eventSystem_; }
   AssetDatabase& assets() const { return *services_.assets; }
 
   // The sky box of the environment in force: that of the active scene.
@@ -203,6 +210,8 @@ private:
   RoutineRunner routines_{clock_};
   SceneManager sceneManager_{*this};
   TweenSystem tweens_;
+  Input input_;
+  ui::EventSystem eventSystem_;
   float deltaTime_ = 0.f;
   float unscaledDeltaTime_ = 0.f;
   float timeScale_ = 1.f;
