@@ -21,6 +21,9 @@
 // Vec4, Color, Quat (Euler degrees in files), enums (as integers), AnimationCurve,
 // Ref<SceneObject>, Ref<T> of a component or interface type, TransformRef, AssetRef<T>,
 // and std::vector of any of these. Scene file forms are documented in scene_loader.h.
+//
+// A type may also name operations that data calls by name (clip events, animation.h) in a
+// static `DescribeMethods(eng::Methods<Type>&)`, the same way (Methods below).
 #pragma once
 
 #include <string>
@@ -40,6 +43,7 @@ class SceneObject;
 class Transform;
 class Asset;
 class AssetDatabase;
+class Routine;
 
 // A reference to a scene object used for its transform.
 class TransformRef {
@@ -376,11 +380,117 @@ private:
   std::vector<FieldInfo>& out_;
 };
 
+// ---- Named operations ----------------------------------------------------------------
+// Operations that data calls by name, declared next to the members like designer fields:
+//
+//   static void DescribeMethods(eng::Methods<AddforceToJump>& m) {
+//     m.Add<&AddforceToJump::Jump>("Jump").Add<&AddforceToJump::RightLegStep>("RightLegStep");
+//   }
+//
+// A member takes nothing or one int, float or string (const std::string& or string_view keep
+// a call allocation-free; a std::string by value copies). A member that returns a Routine is
+// started as a stepped routine on the component, so a routine can be an entry point too.
+enum class MethodArg : unsigned char { None, Int, Float, String };
+
+// The argument of one call; only the member matching the operation's MethodArg is read.
+struct MethodCall {
+  int intValue = 0;
+  float floatValue = 0.f;
+  const std::string* stringValue = nullptr;  // null reads as ""
+};
+
+struct MethodInfo {
+  const char* name;
+  MethodArg arg;
+  void (*invoke)(Component& component, const MethodCall& call);
+};
+
+namespace detail {
+template <class... A>
+struct MethodArgOf {
+  static constexpr bool kValid = false;
+};
+template <>
+struct MethodArgOf<> {
+  static constexpr bool kValid = true;
+  static constexpr MethodArg kArg = MethodArg::None;
+};
+template <class A>
+struct MethodArgOf<A> {
+  using D = std::remove_cvref_t<A>;
+  static constexpr bool kValid = std::is_same_v<D, int> || std::is_same_v<D, float> ||
+                                 std::is_same_v<D, std::string> ||
+                                 std::is_same_v<D, std::string_view>;
+  static constexpr MethodArg kArg = std::is_same_v<D, int>     ? MethodArg::Int
+                                    : std::is_same_v<D, float> ? MethodArg::Float
+                                                               : MethodArg::String;
+};
+
+template <class M>
+struct MemberSignature {
+  static constexpr bool kValid = false;
+};
+template <class C, class R, class... A>
+struct MemberSignature<R (C::*)(A...)> : MethodArgOf<A...> {
+  using Result = R;
+};
+template <class C, class R, class... A>
+struct MemberSignature<R (C::*)(A...) const> : MethodArgOf<A...> {
+  using Result = R;
+};
+}  // namespace detail
+
+template <class T>
+class Methods {
+public:
+  explicit Methods(std::vector<MethodInfo>& out) : out_(out) {}
+
+  template <auto Member>
+  Methods& Add(const char* name) {
+    using Sig = detail::MemberSignature<decltype(Member)>;
+    static_assert(Sig::kValid, "an operation takes nothing or one int, float or string");
+    static_assert(
+        std::is_void_v<typename Sig::Result> || std::is_same_v<typename Sig::Result, Routine>,
+        "an operation returns nothing or a Routine");
+    out_.push_back(MethodInfo{name, Sig::kArg, &Invoke<Member>});
+    return *this;
+  }
+
+private:
+  template <auto Member>
+  static void Invoke(Component& c, const MethodCall& call) {
+    using Sig = detail::MemberSignature<decltype(Member)>;
+    T& t = static_cast<T&>(c);
+    if constexpr (std::is_void_v<typename Sig::Result>) {
+      Call<Member>(t, call);
+    } else {
+      t.StartRoutine(Call<Member>(t, call));
+    }
+  }
+  template <auto Member>
+  static decltype(auto) Call(T& t, const MethodCall& call) {
+    using Sig = detail::MemberSignature<decltype(Member)>;
+    if constexpr (Sig::kArg == MethodArg::None) {
+      return (t.*Member)();
+    } else if constexpr (Sig::kArg == MethodArg::Int) {
+      return (t.*Member)(call.intValue);
+    } else if constexpr (Sig::kArg == MethodArg::Float) {
+      return (t.*Member)(call.floatValue);
+    } else {
+      static const std::string empty;
+      return (t.*Member)(call.stringValue ? *call.stringValue : empty);
+    }
+  }
+
+  std::vector<MethodInfo>& out_;
+};
+
 struct ComponentType {
   const char* name;
   int creationOrder;
   Component* (*create)();
   std::vector<FieldInfo> fields;
+  std::vector<MethodInfo> methods;  // named operations, in declaration order
 };
 
 // Component types by name, for the scene loader. Types are added once at start-up by the
@@ -403,10 +513,12 @@ template <class T>
 concept HasFields = requires(Fields<T>& f) { T::DescribeFields(f); };
 template <class T>
 concept HasCreationOrder = requires { T::kCreationOrder; };
+template <class T>
+concept HasMethods = requires(Methods<T>& m) { T::DescribeMethods(m); };
 
 template <class T>
 ComponentType MakeType() {
-  ComponentType t{T::kTypeName, 0, nullptr, {}};
+  ComponentType t{T::kTypeName, 0, nullptr, {}, {}};
   if constexpr (HasCreationOrder<T>) t.creationOrder = T::kCreationOrder;
   if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
     t.create = []() -> Component* { return new T(); };
@@ -414,6 +526,10 @@ ComponentType MakeType() {
   if constexpr (HasFields<T>) {
     Fields<T> f(t.fields);
     T::DescribeFields(f);
+  }
+  if constexpr (HasMethods<T>) {
+    Methods<T> m(t.methods);
+    T::DescribeMethods(m);
   }
   return t;
 }

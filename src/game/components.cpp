@@ -1,6 +1,7 @@
 #include "game/components.h"
 
 #include "core/save_load_system.h"
+#include "engine/animator.h"
 #include "engine/bezier_path.h"
 #include "engine/collider.h"
 #include "engine/camera.h"
@@ -25,6 +26,7 @@ void RegisterGameComponents() {
   // Engine components that scenes use directly.
   r.Add<eng::ui::Button>();
   r.Add<eng::ui::InputField>();
+  r.Add<eng::Animator>();
   r.Add<eng::Camera>();
   r.Add<eng::ui::Canvas>();
   r.Add<eng::ui::RectTransform>();
