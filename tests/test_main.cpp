@@ -6,6 +6,7 @@
 #include <new>
 
 #include "alloc_counter.h"
+#include "engine/animation.h"
 #include "game/components.h"
 
 namespace {
@@ -40,5 +41,6 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   RegisterGameComponents();
+  eng::RegisterAnimationAssets();
   return RUN_ALL_TESTS();
 }

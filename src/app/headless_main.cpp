@@ -19,6 +19,7 @@
 #include "engine/prefs.h"
 #include "engine/world.h"
 #include "game/analytics_helper.h"
+#include "engine/animation.h"
 #include "game/components.h"
 #include "game/game_c.h"
 
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) return 2;
   RegisterGameComponents();
+  eng::RegisterAnimationAssets();
   if (options.checkAssets) return CheckAssets(options.assets, stdout) == 0 ? 0 : 1;
 
   eng::FilePreferenceStore prefs(options.dataDir);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/analytics.h"
+#include "engine/haptics.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
 
@@ -34,6 +35,10 @@ World::World(Services services) : services_(services) {
   if (!services_.assets) {
     ownedAssets_ = std::make_unique<AssetDatabase>(AssetDatabase::DefaultRoot());
     services_.assets = ownedAssets_.get();
+  }
+  if (!services_.haptics) {
+    ownedHaptics_ = std::make_unique<CountingHaptics>();
+    services_.haptics = ownedHaptics_.get();
   }
   if (g_current) log::Warning("A second world was made while another one runs");
   g_current = this;
@@ -481,6 +486,9 @@ void World::Frame(float dt) {
 
   // 6. Tweens.
   tweens_.Advance(deltaTime_);
+
+  // 7. Animation state machines advance and fire their clip events.
+  animators_.Advance(deltaTime_);
 
   // 9. End of frame.
   ProcessDestroyQueue();

@@ -19,12 +19,12 @@
 //      active component's OnFrame, in registration order.
 //   5. Stepped routines whose wait is over resume, in start order.
 //   6. Tweens advance, in the order they were made (tween.h).
+//   7. Animation state machines advance and fire their clip events (animator.h).
 //   8. The frontend renders (outside this call).
 //   9. End of frame: destroyed objects and components are removed (OnDisable, then
 //      OnDestroy, then the memory goes and references read null). Then scene loads and
 //      unloads requested so far take effect (scene_manager.h). Then services tick (the
 //      preference store's own write schedule).
-// (Step 7, animation, joins with its system.)
 //
 // Hooks and routines may create and destroy objects at any point: creation takes effect
 // at once (created hooks run inside the call); destruction waits for step 9.
@@ -38,6 +38,7 @@
 
 #include "engine/component.h"
 #include "engine/math.h"
+#include "engine/animator.h"
 #include "engine/assets.h"
 #include "engine/input.h"
 #include "engine/physics.h"
@@ -54,6 +55,7 @@ class PreferenceStore;
 class AnalyticsService;
 class SocialService;
 class LogWindow;
+class Haptics;
 
 // Platform services the game reaches through the world. Null members are replaced by
 // in-memory stand-ins that the world owns.
@@ -63,6 +65,7 @@ struct Services {
   SocialService* social = nullptr;
   LogWindow* logWindow = nullptr;
   AssetDatabase* assets = nullptr;  // default: the shipped assets folder
+  Haptics* haptics = nullptr;       // default: counts and logs taps (haptics.h)
 };
 
 class World {
@@ -164,6 +167,7 @@ public:
   AnalyticsService& Analytics() const { return *services_.analytics; }
   SocialService& Social() const { return *services_.social; }
   LogWindow& Logs() const { return *services_.logWindow; }
+  Haptics& haptics() const { return *services_.haptics; }
 
 private:
   friend class SceneObject;
@@ -193,6 +197,7 @@ private:
   std::unique_ptr<SocialService> ownedSocial_;
   std::unique_ptr<LogWindow> ownedLogWindow_;
   std::unique_ptr<AssetDatabase> ownedAssets_;
+  std::unique_ptr<Haptics> ownedHaptics_;
 
   // Before the scenes: colliders leave it while the scenes are torn down.
   Physics physics_;
@@ -210,6 +215,7 @@ private:
   RoutineRunner routines_{clock_};
   SceneManager sceneManager_{*this};
   TweenSystem tweens_;
+  AnimatorSystem animators_;
   Input input_;
   ui::EventSystem eventSystem_;
   float deltaTime_ = 0.f;
