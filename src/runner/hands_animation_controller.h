@@ -32,11 +32,14 @@ class HandsAnimationController : public eng::Component {
         .Add<&HandsAnimationController::RightHandFingerOut>("RightHandFingerOut");
   }
 
-  // Fires "Touch" on the right hand. Without an Animator set, nothing happens.
+  // Fires "Touch" on the right hand. Without an Animator set, nothing happens but one
+  // warning, at the first call.
   void RightHandFingerIn();
   // Fires "Detouch" on the right hand.
   void RightHandFingerOut();
 
- protected:
-  void OnCreate() override;
+ private:
+  eng::Animator* Hand();
+
+  bool warned_ = false;
 };
