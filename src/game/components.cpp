@@ -20,6 +20,10 @@
 #include "game/qa_console.h"
 #include "game/scene_levels_provider.h"
 #include "game/sky_box_holder.h"
+#include "runner/camera_animation_controller.h"
+#include "runner/camera_parallax.h"
+#include "runner/hands_animation_controller.h"
+#include "runner/input_system.h"
 
 void RegisterGameComponents() {
   eng::ComponentRegistry& r = eng::ComponentRegistry::Global();
@@ -47,4 +51,9 @@ void RegisterGameComponents() {
   r.Add<QAConsole>();
   r.Add<SkyBoxHolder>();
   r.Add<LevelScript>();
+  // The camera, the hands and the touch dispatcher.
+  r.Add<CameraAnimationController>();
+  r.Add<HandsAnimationController>();
+  r.Add<CameraParallax>();
+  r.Add<InputSystem>();
 }

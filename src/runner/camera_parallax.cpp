@@ -1,10 +1,18 @@
 #include "runner/camera_parallax.h"
 
-#include <algorithm>
-
 #include "engine/input.h"
 #include "engine/transform.h"
 #include "engine/world.h"
+
+namespace {
+// Below the minimum gives the minimum, above the maximum the maximum. Unlike std::clamp it
+// is defined for limits a designer set the wrong way round (the maximum then wins).
+float ClampToLimits(float value, eng::Vec2 minMax) {
+  if (value < minMax.x) value = minMax.x;
+  if (value > minMax.y) value = minMax.y;
+  return value;
+}
+}  // namespace
 
 void CameraParallax::OnFirstFrame() {
   world().input().SetGyroEnabled(true);
@@ -18,16 +26,14 @@ void CameraParallax::OnFrame() {
   if (eng::Transform* parent = m_CameraParent.get()) {
     const eng::Vec3 e = parent->localEulerAngles();
     parent->SetLocalEulerAngles(
-        eng::Vec3{FixAngle(e.x),
-                  std::clamp(FixAngle(e.y) + input.horizontal, m_YAngleMinMax.x, m_YAngleMinMax.y),
+        eng::Vec3{FixAngle(e.x), ClampToLimits(FixAngle(e.y) + input.horizontal, m_YAngleMinMax),
                   FixAngle(e.z)});
   }
 
   eng::Transform& self = transform();
   const eng::Vec3 e = self.localEulerAngles();
-  self.SetLocalEulerAngles(
-      eng::Vec3{std::clamp(FixAngle(e.x) + input.vertical, m_XAngleMinMax.x, m_XAngleMinMax.y),
-                FixAngle(e.y), FixAngle(e.z)});
+  self.SetLocalEulerAngles(eng::Vec3{ClampToLimits(FixAngle(e.x) + input.vertical, m_XAngleMinMax),
+                                     FixAngle(e.y), FixAngle(e.z)});
 }
 
 CameraParallax::InputData CameraParallax::GetInputData() const {
