@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/log.h"
 #include "engine/scene_loader.h"
 
 #ifndef BR_ASSETS_DIR
@@ -157,6 +158,18 @@ std::map<std::string, AssetDatabase::Loader, std::less<>>& Kinds() {
 }  // namespace
 
 void AssetDatabase::RegisterKind(const char* kind, Loader loader) { Kinds()[kind] = loader; }
+
+Asset* AssetDatabase::Add(std::string_view path, std::unique_ptr<Asset> asset) {
+  if (!asset || path.empty() || assets_.find(path) != assets_.end()) {
+    log::Error("Asset '" + std::string(path) + "' cannot be added: " +
+               (!asset ? "there is no asset" : path.empty() ? "no path" : "the path is taken"));
+    return nullptr;
+  }
+  asset->path_ = std::string(path);
+  Asset* raw = asset.get();
+  assets_.emplace(std::string(path), std::move(asset));
+  return raw;
+}
 
 Asset* AssetDatabase::Load(std::string_view path, std::string_view kind, World& world,
                            std::vector<LoadError>& errors) {

@@ -89,6 +89,11 @@ public:
                                             World& world, std::vector<LoadError>& errors);
   static void RegisterKind(const char* kind, Loader loader);
 
+  // Keeps an asset made in code (a generated mesh) under `path`, as if loaded from there, so
+  // that scene files and `Load` find it by that name. Returns it, or null (with an error
+  // logged, and the asset freed) when the path is empty or already taken.
+  Asset* Add(std::string_view path, std::unique_ptr<Asset> asset);
+
   // The build's scene list (build.json): {"scenes": ["scenes/main.json", ...]}, the main
   // scene first. Read once; an unreadable list is an empty one, with errors.
   const std::vector<std::string>& BuildScenes(std::vector<LoadError>* errors = nullptr);

@@ -6,6 +6,8 @@
 #include "engine/collider.h"
 #include "engine/camera.h"
 #include "engine/component_type.h"
+#include "engine/mesh.h"
+#include "engine/particles.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
@@ -36,6 +38,10 @@ void RegisterGameComponents() {
   r.Add<eng::ui::RectTransform>();
   r.Add<eng::ui::CanvasGroup>();
   r.Add<eng::ui::Image>();
+  r.Add<eng::MeshFilter>();
+  r.Add<eng::MeshRenderer>();
+  r.Add<eng::SkinnedMeshRenderer>();
+  r.Add<eng::ParticleSystem>();
   r.Add<eng::SphereCollider>();
   r.Add<eng::BoxCollider>();
   r.Add<eng::CapsuleCollider>();
