@@ -7,6 +7,7 @@
 
 #include "alloc_counter.h"
 #include "engine/animation.h"
+#include "engine/mesh.h"
 #include "game/components.h"
 
 namespace {
@@ -42,5 +43,6 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   RegisterGameComponents();
   eng::RegisterAnimationAssets();
+  eng::RegisterMeshAssets();
   return RUN_ALL_TESTS();
 }

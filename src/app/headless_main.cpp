@@ -20,6 +20,7 @@
 #include "engine/world.h"
 #include "game/analytics_helper.h"
 #include "engine/animation.h"
+#include "engine/mesh.h"
 #include "game/components.h"
 #include "game/game_c.h"
 
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, options)) return 2;
   RegisterGameComponents();
   eng::RegisterAnimationAssets();
+  eng::RegisterMeshAssets();
   if (options.checkAssets) return CheckAssets(options.assets, stdout) == 0 ? 0 : 1;
 
   eng::FilePreferenceStore prefs(options.dataDir);
