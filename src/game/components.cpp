@@ -1,11 +1,22 @@
 #include "game/components.h"
 
 #include "core/save_load_system.h"
+#include "effects/animation_tester_animator.h"
+#include "effects/animation_tester_legacy.h"
+#include "effects/curve_shape_deformer.h"
+#include "effects/effector_val.h"
+#include "effects/mini_scene_helper.h"
+#include "effects/object_rotate_control.h"
+#include "effects/object_scale_effector_deformer.h"
+#include "effects/object_transform_effector_deformer.h"
+#include "effects/simple_blend_shape.h"
+#include "effects/spliter.h"
 #include "engine/animator.h"
 #include "engine/bezier_path.h"
 #include "engine/collider.h"
 #include "engine/camera.h"
 #include "engine/component_type.h"
+#include "engine/legacy_animation.h"
 #include "engine/mesh.h"
 #include "engine/particles.h"
 #include "engine/ui/button.h"
@@ -33,6 +44,7 @@ void RegisterGameComponents() {
   r.Add<eng::ui::Button>();
   r.Add<eng::ui::InputField>();
   r.Add<eng::Animator>();
+  r.Add<eng::Animation>();
   r.Add<eng::Camera>();
   r.Add<eng::ui::Canvas>();
   r.Add<eng::ui::RectTransform>();
@@ -62,4 +74,15 @@ void RegisterGameComponents() {
   r.Add<HandsAnimationController>();
   r.Add<CameraParallax>();
   r.Add<InputSystem>();
+  // Visual effects: deformers and small scene utilities.
+  r.Add<EffectorVal>();
+  r.Add<ObjectScaleEffectorDeformer>();
+  r.Add<ObjectTransformEffectorDeformer>();
+  r.Add<CurveShapeDeformer>();
+  r.Add<SimpleBlendShape>();
+  r.Add<ObjectRotateControl>();
+  r.Add<MiniSceneHelper>();
+  r.Add<AnimationTester_Animator>();
+  r.Add<AnimationTester_Legacy>();
+  r.Add<Spliter>();
 }

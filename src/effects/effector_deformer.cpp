@@ -1,0 +1,54 @@
+#include "effects/effector_deformer.h"
+
+#include <string>
+
+#include "engine/component_type.h"
+#include "engine/log.h"
+#include "engine/scene_object.h"
+#include "engine/world.h"
+
+void EffectorDeformer::OnFirstFrame() {
+  if (eng::SceneObject* effector = Effector.get()) {
+    theEffector.Reset(effector->GetComponent<EffectorVal>());
+  } else {
+    eng::log::Warning(std::string("Please assign an Effector to the ") + type().name + " on '" +
+                          sceneObject().name() + "'",
+                      {&sceneObject(), this});
+  }
+  const std::vector<eng::Transform*>& children = transform().children();
+  const size_t n = children.size();
+  originalObjects.assign(children.begin(), children.end());
+  OriginalX.resize(n);
+  OriginalY.resize(n);
+  OriginalZ.resize(n);
+  displacedObjects.assign(n, eng::Vec3(0.f));
+  for (size_t i = 0; i < n; ++i) {
+    const eng::Vec3 p = children[i]->position();
+    OriginalX[i] = p.x;
+    OriginalY[i] = p.y;
+    OriginalZ[i] = p.z;
+  }
+}
+
+bool EffectorDeformer::BeginStep(eng::Vec3& effectorPosition) {
+  eng::SceneObject* effector = Effector.get();
+  if (!effector) return false;
+  // Looked up again only when the effector was swapped or lost its values.
+  EffectorVal* values = theEffector.get();
+  if (!values || &values->sceneObject() != effector) {
+    values = effector->GetComponent<EffectorVal>();
+    theEffector.Reset(values);
+  }
+  if (!values) return false;
+  InvertedEffector = values->Inverted;
+  // Same key count every step: the copy reuses the curve's storage.
+  Refinecurve = values->FallOffCurve;
+  EffectorDistance = values->EffectorDistance;
+  EffectorRecoverySpeed = values->EffectorRecoverySpeed;
+  effectorPosition = effector->transform().position();
+  return true;
+}
+
+float EffectorDeformer::BlendFactor() const {
+  return eng::Clamp01(EffectorRecoverySpeed * world().deltaTime());
+}

@@ -1,0 +1,182 @@
+#include "engine/legacy_animation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/log.h"
+#include "engine/scene_object.h"
+
+namespace eng {
+namespace {
+LegacyAnimationSystem* g_currentSystem = nullptr;
+}  // namespace
+
+// ---- Animation --------------------------------------------------------------------------
+
+bool Animation::Play() {
+  const AnimationClip* c = clip.get();
+  if (!c) {
+    log::Warning("Animation on '" + name() + "' has no default clip to play",
+                 {&sceneObject(), this});
+    return false;
+  }
+  playing_ = c;
+  time_ = 0.f;
+  targets_.assign(c->tracks.size(), Ref<SceneObject>());
+  for (size_t k = 0; k < c->tracks.size(); ++k) {
+    const std::string& path = c->tracks[k].path;
+    Transform* target = path.empty() ? &transform() : transform().Find(path);
+    if (target) {
+      targets_[k].Reset(&target->sceneObject());
+    } else {
+      log::Warning("Animation on '" + name() + "': clip '" + c->path() + "' animates '" + path +
+                       "', which is not below this object",
+                   {&sceneObject(), this});
+    }
+  }
+  return true;
+}
+
+void Animation::Stop() {
+  playing_ = nullptr;
+  time_ = 0.f;
+}
+
+void Animation::Advance(float dt) {
+  const AnimationClip* c = playing_;
+  if (!c) return;
+  // The clip asset lives as long as the world, but the designer may have swapped it.
+  if (c != clip.get()) {
+    Stop();
+    return;
+  }
+  time_ += dt;
+  // A clip made in code with no length would wrap by zero: it shows its end pose once.
+  const bool finished = (!c->loop || !(c->length > 0.f)) && time_ >= c->length;
+  if (finished) {
+    time_ = c->length;
+  } else if (c->loop && time_ >= c->length) {
+    time_ = std::fmod(time_, c->length);
+  }
+  ApplyPose();
+  if (finished) Stop();
+}
+
+void Animation::ApplyPose() {
+  const AnimationClip& c = *playing_;
+  for (size_t k = 0; k < c.tracks.size(); ++k) {
+    SceneObject* target = targets_[k].get();
+    if (!target) continue;
+    Transform& tr = target->transform();
+    Vec3 position = tr.localPosition();
+    Vec3 euler{};
+    Vec3 scale = tr.localScale();
+    bool hasEuler = false;
+    bool hasPosition = false;
+    bool hasScale = false;
+    for (const AnimationClip::Channel& ch : c.tracks[k].channels) {
+      const float v = ch.curve.Evaluate(time_);
+      const int axis = static_cast<int>(ch.property) % 3;
+      if (ch.property <= ClipProperty::PositionZ) {
+        hasPosition = true;
+        position[axis] = v;
+      } else if (ch.property <= ClipProperty::EulerZ) {
+        // Read only when needed: reading Euler angles back is not free.
+        if (!hasEuler) euler = tr.localEulerAngles();
+        hasEuler = true;
+        euler[axis] = v;
+      } else {
+        hasScale = true;
+        scale[axis] = v;
+      }
+    }
+    if (hasPosition) tr.SetLocalPosition(position);
+    if (hasEuler) tr.SetLocalEulerAngles(euler);
+    if (hasScale) tr.SetLocalScale(scale);
+  }
+}
+
+void Animation::OnEnable() {
+  system_ = LegacyAnimationSystem::Current();
+  if (system_) {
+    system_->Add(*this);
+  } else {
+    static bool warned = false;
+    if (!warned) {
+      warned = true;
+      log::Warning("No legacy animation system runs: animations stand still",
+                   {&sceneObject(), this});
+    }
+  }
+  if (playAutomatically && clip) Play();
+}
+
+void Animation::OnDisable() {
+  Stop();
+  if (system_) system_->Remove(*this);
+  system_ = nullptr;
+}
+
+// ---- System -----------------------------------------------------------------------------
+
+LegacyAnimationSystem::LegacyAnimationSystem() : previous_(g_currentSystem) {
+  g_currentSystem = this;
+}
+
+LegacyAnimationSystem::~LegacyAnimationSystem() {
+  for (Animation* a : animations_) {
+    if (a) a->system_ = nullptr;
+  }
+  if (g_currentSystem == this) {
+    g_currentSystem = previous_;
+    return;
+  }
+  // Destroyed out of order: unlink from the chain of newer systems.
+  for (LegacyAnimationSystem* s = g_currentSystem; s; s = s->previous_) {
+    if (s->previous_ == this) {
+      s->previous_ = previous_;
+      break;
+    }
+  }
+}
+
+LegacyAnimationSystem* LegacyAnimationSystem::Current() {
+  return g_currentSystem;
+}
+
+void LegacyAnimationSystem::Add(Animation& animation) {
+  animations_.push_back(&animation);
+}
+
+void LegacyAnimationSystem::Remove(Animation& animation) {
+  auto it = std::find(animations_.begin(), animations_.end(), &animation);
+  if (it == animations_.end()) return;
+  *it = nullptr;
+  dirty_ = true;
+  if (!advancing_) Compact();
+}
+
+void LegacyAnimationSystem::Compact() {
+  animations_.erase(std::remove(animations_.begin(), animations_.end(), nullptr),
+                    animations_.end());
+  dirty_ = false;
+}
+
+void LegacyAnimationSystem::Advance(float dt) {
+  advancing_ = true;
+  const size_t n = animations_.size();  // those enabled during the pass wait for the next one
+  for (size_t i = 0; i < n; ++i) {
+    Animation* a = animations_[i];
+    if (a && a->isActiveAndEnabled()) a->Advance(dt);
+  }
+  advancing_ = false;
+  if (dirty_) Compact();
+}
+
+size_t LegacyAnimationSystem::Count() const {
+  return static_cast<size_t>(
+      std::count_if(animations_.begin(), animations_.end(), [](Animation* a) { return a; }));
+}
+
+}  // namespace eng
