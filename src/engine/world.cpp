@@ -489,6 +489,7 @@ void World::Frame(float dt) {
 
   // 7. Animation state machines advance and fire their clip events.
   animators_.Advance(deltaTime_);
+  legacyAnimations_.Advance(deltaTime_);
   particles_.Update(deltaTime_);
 
   // 9. End of frame.

@@ -19,8 +19,9 @@
 //      active component's OnFrame, in registration order.
 //   5. Stepped routines whose wait is over resume, in start order.
 //   6. Tweens advance, in the order they were made (tween.h).
-//   7. Animation state machines advance and fire their clip events (animator.h); then
-//      particle systems simulate (particles.h).
+//   7. Animation state machines advance and fire their clip events (animator.h), legacy
+//      clip players advance (legacy_animation.h), then particle systems simulate
+//      (particles.h).
 //   8. The frontend renders (outside this call).
 //   9. End of frame: destroyed objects and components are removed (OnDisable, then
 //      OnDestroy, then the memory goes and references read null). Then scene loads and
@@ -42,6 +43,7 @@
 #include "engine/animator.h"
 #include "engine/assets.h"
 #include "engine/input.h"
+#include "engine/legacy_animation.h"
 #include "engine/particles.h"
 #include "engine/physics.h"
 #include "engine/routine_runner.h"
@@ -218,6 +220,7 @@ private:
   SceneManager sceneManager_{*this};
   TweenSystem tweens_;
   AnimatorSystem animators_;
+  LegacyAnimationSystem legacyAnimations_;
   ParticleSystems particles_;
   Input input_;
   ui::EventSystem eventSystem_;
