@@ -24,11 +24,11 @@ MainScene BuildMainScene(eng::World& world) {
 MainScene LoadMainScene(eng::World& world) {
   MainScene main;
   eng::SceneManager& scenes = world.sceneManager();
-  if (scenes.sceneCountInBuildSettings() == 0) {
+  if (scenes.buildSceneCount() == 0) {
     eng::log::Error("The build list (build.json) names no scenes");
     return main;
   }
-  main.scene = scenes.LoadSceneNow(scenes.ScenePathByBuildIndex(0), 0);
+  main.scene = scenes.LoadSceneNow(scenes.BuildScenePath(0), 0);
   if (!main.scene) return main;
   main.game = GameC::Instance();
   main.saveSystem = SaveLoadSystem::Instance();

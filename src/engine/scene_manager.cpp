@@ -9,11 +9,11 @@
 
 namespace eng {
 
-int SceneManager::sceneCountInBuildSettings() const {
+int SceneManager::buildSceneCount() const {
   return static_cast<int>(world_.assets().BuildScenes().size());
 }
 
-std::string SceneManager::ScenePathByBuildIndex(int buildIndex) const {
+std::string SceneManager::BuildScenePath(int buildIndex) const {
   const auto& list = world_.assets().BuildScenes();
   if (buildIndex < 0 || buildIndex >= static_cast<int>(list.size())) return {};
   return list[static_cast<size_t>(buildIndex)];
@@ -34,7 +34,7 @@ std::shared_ptr<SceneOperation> SceneManager::LoadSceneAsync(int buildIndex) {
   auto op = std::make_shared<SceneOperation>();
   op->kind_ = SceneOperation::Kind::Load;
   op->buildIndex_ = buildIndex;
-  op->path_ = ScenePathByBuildIndex(buildIndex);
+  op->path_ = BuildScenePath(buildIndex);
   pending_.push_back(op);
   return op;
 }

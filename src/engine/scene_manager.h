@@ -50,8 +50,8 @@ public:
   explicit SceneManager(World& world) : world_(world) {}
 
   // The build list (assets/build.json): build index 0 is the main scene.
-  int sceneCountInBuildSettings() const;
-  std::string ScenePathByBuildIndex(int buildIndex) const;
+  int buildSceneCount() const;
+  std::string BuildScenePath(int buildIndex) const;
 
   // Loaded scenes, by loaded position (0 is the first loaded, the main scene).
   int sceneCount() const;

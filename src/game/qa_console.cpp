@@ -81,5 +81,5 @@ void QAConsole::LoadLogic(int levelNumber) {
 }
 
 bool QAConsole::NamesLevelScene(int buildIndex) const {
-  return buildIndex >= 1 && buildIndex < world().sceneManager().sceneCountInBuildSettings();
+  return buildIndex >= 1 && buildIndex < world().sceneManager().buildSceneCount();
 }

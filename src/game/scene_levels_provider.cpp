@@ -8,7 +8,7 @@
 #include "engine/world.h"
 
 int SceneLevelsProvider::LevelsCount() const {
-  const int scenes = world().sceneManager().sceneCountInBuildSettings();
+  const int scenes = world().sceneManager().buildSceneCount();
   return scenes > 1 ? scenes - 1 : 0;
 }
 

@@ -224,7 +224,7 @@ TEST_F(SceneLevels, TheShippedMainSceneStartsTheFirstLevelQuietly) {
   EXPECT_EQ(scenes.GetSceneAt(1)->buildIndex(), 1);
   ASSERT_NE(w.FindFirst<LevelScript>(), nullptr);
   EXPECT_EQ(w.FindFirst<LevelScript>()->sceneObject().scene(), scenes.GetSceneAt(1));
-  EXPECT_EQ(LevelsController::Instance()->LevelsCount(), scenes.sceneCountInBuildSettings() - 1);
+  EXPECT_EQ(LevelsController::Instance()->LevelsCount(), scenes.buildSceneCount() - 1);
   EXPECT_EQ(w.activeScene(), mainScene);
   ASSERT_NE(w.skyBox(), nullptr);
   EXPECT_EQ(w.skyBox()->path(), "materials/sky_day.json");
