@@ -25,6 +25,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
 #include "game/custom_levels_provider.h"
 #include "game/game_c.h"
 #include "game/level_script.h"
@@ -37,6 +38,22 @@
 #include "runner/camera_parallax.h"
 #include "runner/hands_animation_controller.h"
 #include "runner/input_system.h"
+#include "ui/canvas_group_ui.h"
+#include "ui/coins_form.h"
+#include "ui/fps_counter.h"
+#include "ui/level_ui.h"
+#include "ui/loading_screen.h"
+#include "ui/lose_ui.h"
+#include "ui/menu_ui.h"
+#include "ui/progress_bar.h"
+#include "ui/settings_ui.h"
+#include "ui/stage_demo_form.h"
+#include "ui/stage_progress.h"
+#include "ui/stars_ui.h"
+#include "ui/start_form.h"
+#include "ui/tutorial_controller.h"
+#include "ui/tutorial_swipe.h"
+#include "ui/win_ui.h"
 
 void RegisterGameComponents() {
   eng::ComponentRegistry& r = eng::ComponentRegistry::Global();
@@ -50,6 +67,7 @@ void RegisterGameComponents() {
   r.Add<eng::ui::RectTransform>();
   r.Add<eng::ui::CanvasGroup>();
   r.Add<eng::ui::Image>();
+  r.Add<eng::ui::Text>();
   r.Add<eng::MeshFilter>();
   r.Add<eng::MeshRenderer>();
   r.Add<eng::SkinnedMeshRenderer>();
@@ -85,4 +103,21 @@ void RegisterGameComponents() {
   r.Add<AnimationTester_Animator>();
   r.Add<AnimationTester_Legacy>();
   r.Add<Spliter>();
+  // Menus and the heads-up widgets.
+  r.Add<CanvasGroupUI>();
+  r.Add<WinUI>();
+  r.Add<LoseUI>();
+  r.Add<MenuUI>();
+  r.Add<SettingsUI>();
+  r.Add<CoinsForm>();
+  r.Add<Morvek::UI::LevelUI>();
+  r.Add<Morvek::UI::ProgressBar>();
+  r.Add<Morvek::UI::StarsUI>();
+  r.Add<StageProgress>();
+  r.Add<StartForm>();
+  r.Add<StageDemoForm>();
+  r.Add<LoadingScreen>();
+  r.Add<FPSCounter>();
+  r.Add<Morvek::UI::Tutorial_Swipe>();
+  r.Add<Morvek::UI::TutorialController>();
 }
