@@ -38,6 +38,15 @@
 #include "runner/camera_parallax.h"
 #include "runner/hands_animation_controller.h"
 #include "runner/input_system.h"
+#include "runner/jump_trigger.h"
+#include "runner/land_trigger.h"
+#include "runner/level_path.h"
+#include "runner/lift_trigger.h"
+#include "runner/movement_controller.h"
+#include "runner/path_follower.h"
+#include "runner/player.h"
+#include "runner/view_change_trigger.h"
+#include "runner/win_trigger.h"
 #include "ui/canvas_group_ui.h"
 #include "ui/coins_form.h"
 #include "ui/fps_counter.h"
@@ -87,6 +96,16 @@ void RegisterGameComponents() {
   r.Add<QAConsole>();
   r.Add<SkyBoxHolder>();
   r.Add<LevelScript>();
+  // The runner: the rig, its road and the triggers along it.
+  r.Add<Player>();
+  r.Add<PathFollower>();
+  r.Add<MovementController>();
+  r.Add<LevelPath>();
+  r.Add<JumpTrigger>();
+  r.Add<LandTrigger>();
+  r.Add<ViewChangeTrigger>();
+  r.Add<WinTrigger>();
+  r.Add<LiftTrigger>();
   // The camera, the hands and the touch dispatcher.
   r.Add<CameraAnimationController>();
   r.Add<HandsAnimationController>();
