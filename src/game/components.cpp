@@ -1,8 +1,13 @@
 #include "game/components.h"
 
+#include "battle/coin_move.h"
+#include "battle/player_coins_manager.h"
+#include "battle/popit_death.h"
+#include "battle/raycast_controll.h"
 #include "core/save_load_system.h"
 #include "effects/animation_tester_animator.h"
 #include "effects/animation_tester_legacy.h"
+#include "effects/auto_destroy.h"
 #include "effects/curve_shape_deformer.h"
 #include "effects/effector_val.h"
 #include "effects/mini_scene_helper.h"
@@ -111,6 +116,11 @@ void RegisterGameComponents() {
   r.Add<HandsAnimationController>();
   r.Add<CameraParallax>();
   r.Add<InputSystem>();
+  // Touch picks, the enemies' death effect and the coins.
+  r.Add<RaycastControll>();
+  r.Add<PopitDeath>();
+  r.Add<CoinMove>();
+  r.Add<PlayerCoinsManager>();
   // Visual effects: deformers and small scene utilities.
   r.Add<EffectorVal>();
   r.Add<ObjectScaleEffectorDeformer>();
@@ -122,6 +132,7 @@ void RegisterGameComponents() {
   r.Add<AnimationTester_Animator>();
   r.Add<AnimationTester_Legacy>();
   r.Add<Spliter>();
+  r.Add<AutoDestroy>();
   // Menus and the heads-up widgets.
   r.Add<CanvasGroupUI>();
   r.Add<WinUI>();

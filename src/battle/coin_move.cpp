@@ -1,0 +1,64 @@
+#include "battle/coin_move.h"
+
+#include "core/event_aggregator.h"
+#include "core/game_events.h"
+#include "engine/camera.h"
+#include "engine/log.h"
+#include "engine/scene_object.h"
+#include "engine/transform.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/world.h"
+
+namespace {
+// Where a counter element is on screen, in pixels: a UI element's placed pivot, or the
+// position of anything else.
+eng::Vec3 ScreenPointOf(const eng::Transform& element, const eng::Camera& camera) {
+  if (const auto* rect = element.sceneObject().GetComponent<eng::ui::RectTransform>()) {
+    const eng::ui::Rect r = rect->ScreenRect(camera.screenSize());
+    return eng::Vec3{r.min + r.size * rect->pivot, 0.f};
+  }
+  return element.position();
+}
+}  // namespace
+
+void CoinMove::OnFirstFrame() {
+  _targetTransform = &transform();
+  _finishCoinScaleVector = eng::Vec3{_finishCoinScale};
+  SetUICoordTo3D();
+}
+
+bool CoinMove::SetUICoordTo3D() {
+  eng::SceneObject* counter = world().FindWithTag(kCoinUITag);
+  eng::Camera* camera = eng::Camera::main();
+  _coinUITransform = counter ? &counter->transform() : nullptr;
+  if (!counter || !camera) {
+    if (!_warned) {
+      _warned = true;
+      eng::log::Warning(std::string("A coin has nowhere to fly: no ") +
+                            (counter ? "main camera" : "object tagged \"CoinUI\""),
+                        {&sceneObject(), this});
+    }
+    return false;
+  }
+  _coinPoint = ScreenPointOf(counter->transform(), *camera) + eng::Vec3{0.f, 0.f, kCounterDepth};
+  _targetPosition = camera->ScreenToWorldPoint(_coinPoint);
+  return true;
+}
+
+void CoinMove::OnFrame() {
+  eng::Transform* self = _targetTransform.get();
+  if (!self || !SetUICoordTo3D()) return;
+  const float t = eng::Clamp01(world().deltaTime() * _moveSpeed);
+  const eng::Vec3 position = eng::Lerp(self->position(), _targetPosition, t);
+  self->SetPosition(position);
+  self->SetLocalScale(eng::Lerp(self->localScale(), _finishCoinScaleVector, t));
+  const eng::Vec3 gap = position - _targetPosition;
+  if (glm::dot(gap, gap) < _distance * _distance) {
+    EventAggregator::Post(this, GameEvents::CoinAddedEvent{1});
+    world().Destroy(sceneObject());
+  }
+}
+
+void CoinMove::OnTriggerEnter(eng::Collider& other) {
+  if (other.sceneObject().tag() == _targetTag) world().Destroy(sceneObject());
+}

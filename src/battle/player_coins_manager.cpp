@@ -1,0 +1,50 @@
+#include "battle/player_coins_manager.h"
+
+#include "core/event_aggregator.h"
+#include "core/save_load_system.h"
+#include "game/game_c.h"
+
+namespace {
+using CoinCallback = EventAggregator::Callback<GameEvents::CoinAddedEvent>;
+using LevelStartHandler = eng::Delegate<void(int)>;
+}  // namespace
+
+void PlayerCoinsManager::OnCreate() {
+  // Joined at creation: the controller's first level start comes one frame after the first
+  // frame, and a manager created late in a batch must not miss it.
+  if (GameC* game = GameC::Instance()) {
+    game->OnLevelStart.Subscribe(
+        LevelStartHandler::Bind<&PlayerCoinsManager::LevelStartHandler>(this));
+    _game = game;
+  }
+}
+
+void PlayerCoinsManager::OnFirstFrame() {
+  EventAggregator::Subscribe<GameEvents::CoinAddedEvent>(
+      CoinCallback::Bind<&PlayerCoinsManager::CoinsAddedEvenHandler>(this));
+  _subscribed = true;
+}
+
+void PlayerCoinsManager::OnDestroy() {
+  if (_subscribed) {
+    EventAggregator::UnSubscribe<GameEvents::CoinAddedEvent>(
+        CoinCallback::Bind<&PlayerCoinsManager::CoinsAddedEvenHandler>(this));
+  }
+  if (GameC* game = _game.get()) {
+    game->OnLevelStart.Unsubscribe(
+        LevelStartHandler::Bind<&PlayerCoinsManager::LevelStartHandler>(this));
+  }
+}
+
+void PlayerCoinsManager::LevelStartHandler(int) {
+  _coinsOnCurrentLevel = 0;
+}
+
+void PlayerCoinsManager::CoinsAddedEvenHandler(eng::Component*,
+                                               const GameEvents::CoinAddedEvent& eventData) {
+  if (SaveLoadSystem* save = SaveLoadSystem::Instance(); save && save->Data()) {
+    StoredValue<int>& coins = save->Data()->Game.Coins;
+    coins.SetValue(coins.Value() + eventData.CoinsAdded);
+  }
+  _coinsOnCurrentLevel += eventData.CoinsAdded;
+}

@@ -1,0 +1,87 @@
+#include "battle/popit_death.h"
+
+#include "engine/haptics.h"
+#include "engine/math.h"
+#include "engine/scene_object.h"
+#include "engine/transform.h"
+#include "engine/world.h"
+
+namespace {
+constexpr int kVerticalShape = 0;
+constexpr int kHorizontalShape = 1;
+}  // namespace
+
+void PopitDeath::Kill() {
+  StartRoutine(DeathChain());
+}
+
+eng::Routine PopitDeath::DeathChain() {
+  // A phase that ends inside its start call is waited for without losing a frame.
+  co_await StartRoutine(DeathSquishVerticalPlus());
+  co_await StartRoutine(DeathSquishVerticalMinus());
+  co_await StartRoutine(DeathSquishHorizontalPlus());
+  co_await StartRoutine(DeathItself());
+}
+
+bool PopitDeath::HasShape(int shape) const {
+  const eng::SkinnedMeshRenderer* body = _skinMeshRenderer.get();
+  return body && shape < body->blendShapeCount();
+}
+
+float PopitDeath::Weight(int shape) const {
+  return _skinMeshRenderer->GetBlendShapeWeight(shape);
+}
+
+void PopitDeath::Squash(int shape, float target, float rate) {
+  eng::SkinnedMeshRenderer* body = _skinMeshRenderer.get();
+  body->SetBlendShapeWeight(
+      shape, eng::Lerp(body->GetBlendShapeWeight(shape), target, world().deltaTime() * rate));
+}
+
+eng::Routine PopitDeath::DeathSquishVerticalPlus() {
+  while (HasShape(kVerticalShape) && Weight(kVerticalShape) <= 35.f) {
+    Squash(kVerticalShape, 40.f, 5.f);
+    co_await eng::NextFrame{};
+  }
+}
+
+eng::Routine PopitDeath::DeathSquishVerticalMinus() {
+  while (HasShape(kVerticalShape) && Weight(kVerticalShape) >= 10.f) {
+    Squash(kVerticalShape, 1.f, 10.f);
+    co_await eng::NextFrame{};
+  }
+}
+
+eng::Routine PopitDeath::DeathSquishHorizontalPlus() {
+  while (HasShape(kHorizontalShape) && Weight(kHorizontalShape) <= 60.f) {
+    Squash(kHorizontalShape, 100.f, 15.f);
+    co_await eng::NextFrame{};
+  }
+}
+
+eng::Routine PopitDeath::DeathItself() {
+  eng::World& w = world();
+  if (eng::SkinnedMeshRenderer* body = _skinMeshRenderer.get()) w.Destroy(body->sceneObject());
+  if (eng::ParticleSystem* burst = _deathEffect.get()) burst->Play();
+  w.haptics().MediumTap();
+  RewardOnDeath();
+  co_await eng::NextFrame{};
+}
+
+void PopitDeath::RewardOnDeath() {
+  const int n = _reward;
+  eng::ObjectTemplate* coin = _pimpleButton.get();
+  if (n <= 0 || !coin) return;
+  const int step = 360 / n;  // whole degrees: the ring does not close when n does not divide 360
+  eng::Transform& self = transform();
+  const eng::Vec3 center = self.position();
+  const eng::Quat q = self.rotation();
+  const eng::Vec3 up = self.up();
+  for (int i = 0; i < n; ++i) {
+    const float angle = static_cast<float>(i * step);
+    const eng::Vec3 direction = eng::EulerToQuat(eng::Vec3{q.x, q.y, q.z + angle}) * up;
+    eng::SceneObject& copy = world().Instantiate(
+        coin->root(), center + direction * _rewardPimpleButtonsRange, eng::kQuatIdentity);
+    copy.transform().SetParent(&self, /*keepWorld=*/true);
+  }
+}

@@ -1,0 +1,440 @@
+// The death effect, the flying coins, the coin manager and the self-destruct timer at 60 fps:
+// the squash phases and their bounds, the coin ring, the flight to the counter's point in
+// front of the camera, the saved total and the level's count, and the shipped death effect
+// lasting until its last ring coin has arrived.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "battle/coin_move.h"
+#include "battle/fixture.h"
+#include "battle/player_coins_manager.h"
+#include "battle/popit_death.h"
+#include "core/save_load_system.h"
+#include "effects/auto_destroy.h"
+#include "engine/camera.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+
+namespace {
+
+using battle_test::HubRecorder;
+using GameEvents::CoinAddedEvent;
+
+constexpr float kDt = spine_test::kFrameTime;
+
+// The battle fixture's rig with a main camera at its eye facing +z, the coin manager wired
+// into the player, and the heads-up counter: an element tagged "CoinUI" pinned by its top
+// centre 100 canvas units below the top of a 1080 x 1920 screen.
+class DeathAndCoinsTest : public battle_test::BattleFixture {
+ protected:
+  DeathAndCoinsTest() {
+    eng::SceneObject& eye = world->CreateObject("MainCamera", rig);
+    eye.SetTag(eng::Camera::kMainCameraTag);
+    view = &eye.AddComponent<eng::Camera>();
+
+    coins = &rig->AddComponent<PlayerCoinsManager>();
+    player->_coinsManager = coins;
+
+    eng::SceneObject& hud = world->CreateObject("HUD");
+    hud.AddComponent<eng::ui::Canvas>();
+    counter = &world->CreateObject("CoinCounter", &hud);
+    counter->SetTag(CoinMove::kCoinUITag);
+    counterRect = &counter->AddComponent<eng::ui::RectTransform>();
+    counterRect->anchorMin = counterRect->anchorMax = {0.5f, 1.f};
+    counterRect->pivot = {0.5f, 1.f};
+    counterRect->anchoredPosition = {0.f, -100.f};
+    counterRect->sizeDelta = {200.f, 80.f};
+    counter->AddComponent<eng::ui::Image>();
+
+    shippedCoin = LoadAsset<eng::ObjectTemplate>("templates/coin.json");
+    bodyMesh = MakeBodyMesh();
+  }
+
+  // A death effect in the main scene: the effect object with PopitDeath, its body (a
+  // skinned mesh with shapes 0 and 1 at the given weights) and its burst, as children.
+  PopitDeath& MakeDeath(eng::Vec3 at, float yaw = 0.f, float scale = 1.f, float shape0 = 0.f,
+                        float shape1 = 0.f) {
+    eng::SceneObject& effect = world->CreateObject("Death");
+    effect.transform().SetPosition(at);
+    effect.transform().SetEulerAngles({0.f, yaw, 0.f});
+    effect.transform().SetLocalScale(eng::Vec3{scale});
+    eng::SceneObject& body = world->CreateObject("Body", &effect);
+    eng::SkinnedMeshRenderer& skin = body.AddComponent<eng::SkinnedMeshRenderer>();
+    skin.SetSharedMesh(bodyMesh);
+    skin.SetBlendShapeWeight(0, shape0);
+    skin.SetBlendShapeWeight(1, shape1);
+    eng::SceneObject& burst = world->CreateObject("Burst", &effect);
+    eng::ParticleSystem& particles = burst.AddComponent<eng::ParticleSystem>();
+    particles.playOnAwake = false;
+    PopitDeath& death = effect.AddComponent<PopitDeath>();
+    death._skinMeshRenderer = &skin;
+    death._deathEffect = &particles;
+    return death;
+  }
+  static eng::SkinnedMeshRenderer& Body(const PopitDeath& d) { return *d._skinMeshRenderer; }
+
+  CoinMove& SpawnCoin(eng::Vec3 at) {
+    eng::SceneObject& c = world->Instantiate(shippedCoin->root(), at, eng::kQuatIdentity);
+    return *c.GetComponent<CoinMove>();
+  }
+  // Where coins fly: 5 units in front of the camera, under the counter's pivot.
+  eng::Vec3 CounterPoint() const {
+    const eng::ui::Rect r = counterRect->ScreenRect(view->screenSize());
+    const eng::Vec2 pivot = r.min + r.size * counterRect->pivot;
+    return view->ScreenToWorldPoint({pivot, 5.f});
+  }
+  int SavedCoins() const { return SLS::Data().Game.Coins.Value(); }
+  size_t CoinsUnder(const eng::SceneObject& o) const {
+    size_t n = 0;
+    for (const eng::Transform* child : o.transform().children()) {
+      if (child->sceneObject().GetComponent<CoinMove>()) ++n;
+    }
+    return n;
+  }
+
+  eng::Camera* view = nullptr;
+  PlayerCoinsManager* coins = nullptr;
+  eng::SceneObject* counter = nullptr;
+  eng::ui::RectTransform* counterRect = nullptr;
+  eng::ObjectTemplate* shippedCoin = nullptr;
+  eng::Mesh* bodyMesh = nullptr;
+
+ private:
+  eng::Mesh* MakeBodyMesh() {
+    auto mesh = std::make_unique<eng::Mesh>();
+    const eng::Vec3 vertices[] = {{0.f, 0.f, 0.f}, {1.f, 0.f, 0.f}, {0.f, 1.f, 0.f}};
+    const eng::Vec3 squash[] = {{0.f, -0.5f, 0.f}, {0.f, -0.5f, 0.f}, {0.f, -0.5f, 0.f}};
+    const eng::Vec3 spread[] = {{-0.5f, 0.f, 0.f}, {0.5f, 0.f, 0.f}, {0.f, 0.f, 0.f}};
+    mesh->SetVertices(vertices);
+    mesh->AddBlendShape("Squash", squash);
+    mesh->AddBlendShape("Spread", spread);
+    return dynamic_cast<eng::Mesh*>(world->assets().Add("meshes/test_death_body", std::move(mesh)));
+  }
+};
+
+// ---- The death effect ---------------------------------------------------------------------
+
+// Coin i sits at the angle i x (360 / n in whole degrees) on a vertical ring of radius 6 in
+// the world's x-y plane, starting straight above the effect: (-sin a, cos a, 0) x 6. The
+// quaternion-as-degrees quirk tilts a turned effect's ring by at most a degree; a scaled
+// effect keeps the coins' world size (their local scale shrinks instead).
+TEST_F(DeathAndCoinsTest, TheRewardIsARingOfCoinsAboveTheEffect) {
+  StartLevel();
+  struct Case {
+    int reward;
+    float yaw;
+    float scale;
+    std::vector<float> angles;
+    float tolerance;
+  };
+  const Case cases[] = {
+      {10, 0.f, 1.f, {0, 36, 72, 108, 144, 180, 216, 252, 288, 324}, 1e-4f},
+      {7, 0.f, 1.f, {0, 51, 102, 153, 204, 255, 306}, 1e-4f},
+      {1, 0.f, 1.f, {0}, 1e-4f},
+      {10, 180.f, 2.f, {0, 36, 72, 108, 144, 180, 216, 252, 288, 324}, 0.11f},
+      {0, 0.f, 1.f, {}, 0.f},
+      {-3, 0.f, 1.f, {}, 0.f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.reward << " coins, yaw " << c.yaw);
+    const eng::Vec3 centre{1.f, 2.f, 12.f};
+    PopitDeath& death = MakeDeath(centre, c.yaw, c.scale);
+    death.Reward(c.reward);
+    death.PimpleButton(coinTemplate);
+    death.RewardOnDeath();
+    const eng::Transform& effect = death.transform();
+    std::vector<const eng::Transform*> ring;
+    for (const eng::Transform* child : effect.children()) {
+      if (child->sceneObject().name() == "Coin") ring.push_back(child);
+    }
+    ASSERT_EQ(ring.size(), c.angles.size());
+    for (size_t i = 0; i < ring.size(); ++i) {
+      const float a = glm::radians(c.angles[i]);
+      const eng::Vec3 expected = centre + eng::Vec3{-std::sin(a), std::cos(a), 0.f} * 6.f;
+      const eng::Vec3 at = ring[i]->position();
+      EXPECT_NEAR(at.x, expected.x, c.tolerance) << i;
+      EXPECT_NEAR(at.y, expected.y, c.tolerance) << i;
+      EXPECT_NEAR(at.z, expected.z, c.tolerance) << i;
+      EXPECT_LT(eng::AngleBetween(ring[i]->rotation(), eng::kQuatIdentity), 1e-3f);
+      EXPECT_NEAR(ring[i]->lossyScale().x, 1.f, 1e-5f);
+      EXPECT_NEAR(ring[i]->localScale().x, 1.f / c.scale, 1e-5f);
+    }
+    world->Destroy(death.sceneObject());
+    RunFrames(1);
+  }
+}
+
+// A phase tests its bound before every pass, the first included: past the bound it ends
+// inside its start call; on the bound (the bounds are inclusive) it makes one pass.
+TEST_F(DeathAndCoinsTest, ASquashPhaseAlreadyPastItsBoundEndsAtOnce) {
+  StartLevel();
+  using Phase = eng::Routine (PopitDeath::*)();
+  struct Case {
+    const char* name;
+    Phase phase;
+    int shape;
+    float weight;
+    int passes;
+  };
+  const Case cases[] = {
+      {"vertical plus", &PopitDeath::DeathSquishVerticalPlus, 0, 35.5f, 0},
+      {"vertical plus", &PopitDeath::DeathSquishVerticalPlus, 0, 35.f, 1},
+      {"vertical minus", &PopitDeath::DeathSquishVerticalMinus, 0, 9.9f, 0},
+      {"vertical minus", &PopitDeath::DeathSquishVerticalMinus, 0, 10.f, 1},
+      {"horizontal plus", &PopitDeath::DeathSquishHorizontalPlus, 1, 60.5f, 0},
+      {"horizontal plus", &PopitDeath::DeathSquishHorizontalPlus, 1, 60.f, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " from " << c.weight);
+    PopitDeath& death = MakeDeath({0.f, 0.f, 10.f});
+    Body(death).SetBlendShapeWeight(c.shape, c.weight);
+    const eng::RoutineHandle run = death.StartRoutine((death.*c.phase)());
+    int passes = 0;
+    while (run.Running() && passes < 100) {
+      RunFrames(1);
+      ++passes;
+    }
+    EXPECT_EQ(passes, c.passes);
+    if (c.passes == 0) {
+      EXPECT_EQ(Body(death).GetBlendShapeWeight(c.shape), c.weight);
+    }
+    world->Destroy(death.sceneObject());
+    RunFrames(1);
+  }
+}
+
+// From a fresh body: shape 0 rises past 35, falls below 10, then shape 1 passes 60; then the
+// body goes, the burst plays, one medium tap, ten coins. The effect itself stays.
+TEST_F(DeathAndCoinsTest, TheChainSquashesThenBurstsTapsAndPaysOut) {
+  StartLevel();
+  PopitDeath& death = MakeDeath({0.f, 0.f, 10.f});
+  eng::SkinnedMeshRenderer& body = Body(death);
+  eng::Ref<eng::SceneObject> bodyObject(&body.sceneObject());
+  eng::ParticleSystem& burst = *death._deathEffect;
+  death.Reward(10);
+  death.PimpleButton(shippedCoin);
+  death.Kill();
+
+  enum class Seen { Rising, Falling, Spreading };
+  Seen seen = Seen::Rising;
+  float lastSpread = 0.f;
+  int frames = 0;
+  while (bodyObject && frames < 200) {
+    const float w0 = body.GetBlendShapeWeight(0);
+    lastSpread = body.GetBlendShapeWeight(1);
+    if (seen == Seen::Rising && w0 > 35.f) seen = Seen::Falling;
+    if (seen == Seen::Falling && w0 < 10.f) seen = Seen::Spreading;
+    if (seen != Seen::Spreading) {
+      EXPECT_EQ(lastSpread, 0.f) << "frame " << frames;
+    }
+    EXPECT_EQ(CoinsUnder(death.sceneObject()), 0u);
+    EXPECT_EQ(haptics().mediumTaps(), 0);
+    RunFrames(1);
+    ++frames;
+  }
+  ASSERT_FALSE(bodyObject);
+  EXPECT_EQ(seen, Seen::Spreading);
+  EXPECT_GT(lastSpread, 60.f);
+  EXPECT_GT(frames, 30);
+  EXPECT_TRUE(burst.isPlaying());
+  EXPECT_EQ(haptics().mediumTaps(), 1);
+  EXPECT_EQ(death.transform().childCount(), 11u);  // the burst and the ring
+  RunFrames(120);
+  EXPECT_FALSE(death.sceneObject().destroyed());
+  EXPECT_EQ(haptics().mediumTaps(), 1);
+}
+
+// A body past the first bound goes straight to the second phase inside Kill(), and with
+// shape 1 past its bound the burst follows in the very pass that ends the second phase.
+TEST_F(DeathAndCoinsTest, TheChainLosesNoFrameOnSkippedPhases) {
+  StartLevel();
+  PopitDeath& death = MakeDeath({0.f, 0.f, 10.f}, 0.f, 1.f, 50.f, 70.f);
+  eng::SkinnedMeshRenderer& body = Body(death);
+  death.Reward(3);
+  death.PimpleButton(shippedCoin);
+  death.Kill();
+  EXPECT_FLOAT_EQ(body.GetBlendShapeWeight(0), eng::Lerp(50.f, 1.f, kDt * 10.f));
+  int framesBelowTen = 0;
+  float spread = 0.f;
+  while (CoinsUnder(death.sceneObject()) == 0 && framesBelowTen < 10) {
+    if (body.GetBlendShapeWeight(0) < 10.f) ++framesBelowTen;
+    spread = body.GetBlendShapeWeight(1);
+    RunFrames(1);  // the frame that bursts also removes the body
+  }
+  EXPECT_EQ(framesBelowTen, 1);
+  EXPECT_EQ(CoinsUnder(death.sceneObject()), 3u);
+  EXPECT_EQ(spread, 70.f);
+}
+
+// ---- The self-destruct timer --------------------------------------------------------------
+
+// The schedule made when the component is enabled runs on while the object is inactive, and
+// enabling again adds a later one that the first beats.
+TEST_F(DeathAndCoinsTest, AutoDestroyRemovesItsObjectAfterItsDelay) {
+  StartLevel();
+  struct Case {
+    const char* name;
+    bool deactivate;
+    int reenableAtFrame;  // 0: never
+  };
+  const Case cases[] = {{"plain", false, 0}, {"inactive", true, 0}, {"enabled again", false, 15}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Built inactive so the delay is in place before the first enable, as a scene sets it.
+    eng::SceneObject& o = world->CreateObject("Temporary");
+    o.SetActive(false);
+    AutoDestroy& timer = o.AddComponent<AutoDestroy>();
+    timer.sec = 0.5f;
+    o.SetActive(true);
+    if (c.deactivate) o.SetActive(false);
+    eng::Ref<eng::SceneObject> alive(&o);
+    int frames = 0;
+    while (alive && frames < 100) {
+      if (frames == c.reenableAtFrame && c.reenableAtFrame > 0) {
+        timer.SetEnabled(false);
+        timer.SetEnabled(true);
+      }
+      RunFrames(1);
+      ++frames;
+    }
+    EXPECT_NEAR(frames, 30, 1);  // 0.5 s at 60 fps
+  }
+}
+
+// The shipped death effect with the shipped coin, near and far from the standing rig: every
+// ring coin reaches the counter before the effect's own timer removes it (with the coins
+// still in flight as its children), well within half the delay.
+TEST_F(DeathAndCoinsTest, TheShippedDeathEffectOutlivesItsRingCoins) {
+  StartLevel();
+  eng::ObjectTemplate* shippedDeath = LoadAsset<eng::ObjectTemplate>("templates/popit_death.json");
+  ASSERT_TRUE(shippedDeath);
+  for (const float distance : {10.f, 40.f}) {
+    SCOPED_TRACE(distance);
+    HubRecorder<CoinAddedEvent> arrivals;
+    eng::SceneObject& effect = world->Instantiate(shippedDeath->root(), {0.f, 0.f, distance},
+                                                  eng::EulerToQuat({0.f, 180.f, 0.f}));
+    const AutoDestroy* timer = effect.GetComponent<AutoDestroy>();
+    ASSERT_TRUE(timer);
+    const float delay = timer->sec;
+    PopitDeath* death = effect.GetComponentInChildren<PopitDeath>(true);
+    ASSERT_TRUE(death);
+    death->Reward(10);
+    death->PimpleButton(shippedCoin);
+    death->Kill();
+    eng::Ref<eng::SceneObject> alive(&effect);
+    int frames = 0;
+    int lastArrival = -1;
+    while (alive && frames < 1000) {
+      RunFrames(1);
+      ++frames;
+      if (arrivals.count() == 10 && lastArrival < 0) lastArrival = frames;
+    }
+    EXPECT_EQ(arrivals.count(), 10u);
+    ASSERT_GT(lastArrival, 0);
+    EXPECT_LT(static_cast<float>(lastArrival) * kDt, 0.5f * delay);
+    EXPECT_NEAR(static_cast<float>(frames) * kDt, delay, 2.f * kDt);
+  }
+  EXPECT_EQ(haptics().mediumTaps(), 2);
+}
+
+// ---- Coins and the coin manager -----------------------------------------------------------
+
+// The target is the point 5 units in front of the camera under the counter's pivot, and it
+// follows the camera as the rig turns.
+TEST_F(DeathAndCoinsTest, ACoinFliesToThePointInFrontOfTheCameraUnderTheCounter) {
+  StartLevel();
+  CoinMove& coin = SpawnCoin({0.f, -20.f, 60.f});
+  RunFrames(1);
+  const eng::Vec3 seen = view->WorldToScreenPoint(coin.TargetPosition());
+  EXPECT_NEAR(seen.x, 540.f, 0.01f);
+  EXPECT_NEAR(seen.y, 1920.f - 100.f, 0.01f);
+  EXPECT_NEAR(seen.z, 5.f, 1e-4f);
+
+  const eng::Vec3 before = coin.transform().position();
+  rig->transform().SetEulerAngles({0.f, 90.f, 0.f});
+  RunFrames(1);
+  EXPECT_LT(glm::length(coin.TargetPosition() - CounterPoint()), 1e-4f);
+  EXPECT_LT(glm::length(coin.transform().position() - eng::Lerp(before, CounterPoint(), 5.f * kDt)),
+            1e-3f);
+  EXPECT_LT(coin.transform().localScale().x, 1.f);
+}
+
+// With the defaults a coin covers 5 x frame time (1/12) of the rest of the way per frame and
+// counts once closer than 5 units: spawned within reach it counts on its first step.
+TEST_F(DeathAndCoinsTest, ACoinCountsInTheFirstStepThatEndsWithinReach) {
+  StartLevel();
+  struct Case {
+    float away;
+    int frames;
+  };
+  const Case cases[] = {{0.f, 1}, {4.9f, 1}, {5.4f, 1}, {5.5f, 2}, {30.f, 21}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.away);
+    HubRecorder<CoinAddedEvent> arrivals;
+    CoinMove& coin = SpawnCoin(CounterPoint() + eng::Vec3{0.f, -c.away, 0.f});
+    eng::Ref<eng::SceneObject> alive(&coin.sceneObject());
+    int frames = 0;
+    while (arrivals.count() == 0 && frames < 100) {
+      RunFrames(1);
+      ++frames;
+    }
+    EXPECT_EQ(frames, c.frames);
+    ASSERT_EQ(arrivals.count(), 1u);
+    EXPECT_EQ(arrivals.senders[0], &coin);
+    EXPECT_EQ(arrivals.records[0].CoinsAdded, 1);
+    EXPECT_FALSE(alive);
+  }
+}
+
+// Each arrival adds one to the saved total and one to the level's count, in the same post;
+// a coin removed by a collider with its target tag never counts; a level start (a restart
+// too) puts the level's count back to 0 and leaves the total alone.
+TEST_F(DeathAndCoinsTest, ArrivalsRaiseTheSavedTotalAndTheLevelCountWhichRestartsPerLevel) {
+  StartLevel();
+  SLS::Data().Game.Coins.SetValue(40);
+  EXPECT_EQ(coins->CoinsOnCurrentLevel(), 0);
+  EXPECT_EQ(player->CoinsManager(), coins);
+  int seenTotal = 0;
+  HubRecorder<CoinAddedEvent> arrivals;
+  arrivals.onPost = [&](eng::Component*) { seenTotal = SavedCoins(); };
+
+  for (const float away : {10.f, 20.f, 30.f}) SpawnCoin(CounterPoint() + eng::Vec3{0, 0, away});
+  // Caught where it appears, far off: a frame without a physics step lets it fly only a
+  // twelfth of the way before the catcher's contact.
+  const eng::Vec3 farOff = CounterPoint() + eng::Vec3{40.f, 0.f, 0.f};
+  eng::SceneObject& catcher = world->CreateObject("Catcher");
+  catcher.SetTag("CoinCatcher");
+  catcher.transform().SetPosition(farOff);
+  catcher.AddComponent<eng::SphereCollider>().radius = 5.f;
+  CoinMove& caught = SpawnCoin(farOff);
+  caught._targetTag = "CoinCatcher";
+  eng::Ref<eng::SceneObject> caughtAlive(&caught.sceneObject());
+
+  size_t counted = 0;
+  for (int frame = 0; frame < 60; ++frame) {
+    RunFrames(1);
+    ASSERT_LE(arrivals.count(), counted + 1) << "one coin at a time here";
+    counted = arrivals.count();
+    EXPECT_EQ(SavedCoins(), 40 + static_cast<int>(counted));
+    EXPECT_EQ(coins->CoinsOnCurrentLevel(), static_cast<int>(counted));
+  }
+  EXPECT_FALSE(caughtAlive);
+  EXPECT_EQ(counted, 3u);
+  EXPECT_EQ(seenTotal, 40 + 3) << "the total is raised inside the coin's post";
+
+  main.game->RestartLevel();
+  EXPECT_EQ(coins->CoinsOnCurrentLevel(), 0);
+  EXPECT_EQ(SavedCoins(), 43);
+  SpawnCoin(CounterPoint());
+  RunFrames(1);
+  EXPECT_EQ(coins->CoinsOnCurrentLevel(), 1);
+  EXPECT_EQ(SavedCoins(), 44);
+  main.game->NextLevel();
+  EXPECT_EQ(coins->CoinsOnCurrentLevel(), 0);
+  EXPECT_EQ(SavedCoins(), 44);
+}
+
+}  // namespace
