@@ -1,6 +1,12 @@
 #include "game/components.h"
 
+#include "battle/add_force_to_jump.h"
+#include "battle/battle_stage.h"
+#include "battle/battle_trigger.h"
 #include "battle/coin_move.h"
+#include "battle/enemy_attack_trigger.h"
+#include "battle/enemy_pop_it.h"
+#include "battle/pimple.h"
 #include "battle/player_coins_manager.h"
 #include "battle/popit_death.h"
 #include "battle/raycast_controll.h"
@@ -116,6 +122,13 @@ void RegisterGameComponents() {
   r.Add<HandsAnimationController>();
   r.Add<CameraParallax>();
   r.Add<InputSystem>();
+  // Battle stages, their triggers, the pop-it enemies and their pimples.
+  r.Add<BattleStage>();
+  r.Add<BattleTrigger>();
+  r.Add<EnemyAttackTrigger>();
+  r.Add<EnemyPopIt>();
+  r.Add<Pimple>();
+  r.Add<AddforceToJump>();
   // Touch picks, the enemies' death effect and the coins.
   r.Add<RaycastControll>();
   r.Add<PopitDeath>();
