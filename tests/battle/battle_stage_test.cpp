@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "battle/pimple.h"
 #include "core/game_events.h"
 #include "engine/log.h"
+#include "engine/scene_loader.h"
 #include "fixture.h"
 
 namespace battle_test {
@@ -303,6 +305,52 @@ TEST_F(BattleStageTest, EachEntryIntoTheAttackVolumeStartsAnotherAttackLoop) {
   volume.transform().SetPosition({0.f, 0.f, 10.f});
   RunFrames(3);
   EXPECT_EQ(world->Routines().RunningCount(), loops + 1);
+}
+
+// Each shipped level: its first trigger encloses the road's start, where the rig stands, and
+// every stage holds two or three enemies in the layout the enemies rely on.
+TEST_F(BattleStageTest, ShippedLevelsStartTheirFirstBattleWhereTheRigStands) {
+  const char* levels[] = {"scenes/level_1.json", "scenes/level_2.json", "scenes/level_3.json"};
+  for (const char* path : levels) {
+    SCOPED_TRACE(path);
+    std::vector<eng::LoadError> errors;
+    std::unique_ptr<eng::Scene> loaded = eng::LoadSceneFile(path, *world, world->assets(), errors);
+    ASSERT_TRUE(loaded) << eng::FormatErrors(errors);
+    eng::Scene& scene = world->AddScene(std::move(loaded));
+    rig->transform().SetPosition({0.f, 0.f, 0.f});
+    HubRecorder<Entered> entered;
+    HubRecorder<Cleared> cleared;
+    BattleStage* started = nullptr;  // the trigger is gone by the end of its frame
+    entered.onPost = [&](eng::Component* sender) {
+      started = static_cast<BattleTrigger*>(sender)->_battleStage.get();
+    };
+    world->ActivateScene(scene);
+    RunFrames(2);
+    ASSERT_EQ(entered.count(), 1u);
+
+    std::vector<BattleStage*> stages;
+    for (const auto& o : scene.objects()) {
+      if (BattleStage* stage = o->GetComponent<BattleStage>()) stages.push_back(stage);
+    }
+    ASSERT_GE(stages.size(), 1u);
+    for (BattleStage* stage : stages) {
+      EXPECT_GE(stage->EnemyPopits().size(), 2u) << stage->name();
+      EXPECT_LE(stage->EnemyPopits().size(), 3u) << stage->name();
+      for (const auto& enemy : stage->EnemyPopits()) EXPECT_EQ(enemy->_battleStage.get(), stage);
+    }
+    BattleStage& first = *stages.front();
+    EXPECT_EQ(started, &first);
+    std::vector<eng::Ref<EnemyPopIt>> enemies = first.EnemyPopits();
+    for (const auto& enemy : enemies) {
+      const std::vector<eng::Ref<Pimple>> pimples = enemy->Pimples();
+      for (const auto& pimple : pimples) Touch(*pimple.get());
+    }
+    ASSERT_EQ(cleared.count(), 1u);
+    EXPECT_EQ(cleared.senders[0], &first);
+
+    world->RemoveScene(scene);
+    RunFrames(1);
+  }
 }
 
 }  // namespace
