@@ -25,7 +25,10 @@ std::unordered_map<int, std::string>& KnownNames() {
 
 std::string Describe(int id) {
   auto it = KnownNames().find(id);
-  return it == KnownNames().end() ? "#" + std::to_string(id) : "\"" + it->second + "\"";
+  // Built by appending: GCC 12 warns falsely (-Wrestrict) on "literal" + string&&.
+  std::string s(1, it == KnownNames().end() ? '#' : '"');
+  if (it == KnownNames().end()) return s.append(std::to_string(id));
+  return s.append(it->second).append(1, '"');
 }
 
 const char* TypeName(ParameterType t) {

@@ -44,7 +44,8 @@ std::filesystem::path AssetDatabase::DefaultRoot() {
 
 bool AssetDatabase::ReadText(std::string_view path, std::string& out, std::string& error) const {
   if (!SafeRelative(path)) {
-    error = "'" + std::string(path) + "' is not a path inside the assets folder";
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "literal" + string&&.
+    error.assign(1, '\'').append(path).append("' is not a path inside the assets folder");
     return false;
   }
   std::ifstream in(root_ / std::filesystem::path(std::string(path)), std::ios::binary);
