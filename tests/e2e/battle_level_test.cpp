@@ -349,7 +349,8 @@ TEST_F(BattleLevel, EveryPimplePoppedByTouchPaysOutAndEachClearedStageSendsTheRi
   EXPECT_EQ(LoggedContaining(eng::LogLevel::Info, "WIN UI" + std::to_string(expected)), 1);
   EXPECT_EQ(LoggedContaining(eng::LogLevel::Info, "Battle started") - startedBefore,
             static_cast<int>(stages.size()));
-  EXPECT_EQ(LoggedContaining(eng::LogLevel::Error, ""), 0);
+  EXPECT_EQ(
+      LoggedContaining(eng::LogLevel::Warning, "") + LoggedContaining(eng::LogLevel::Error, ""), 0);
 }
 
 TEST_F(BattleLevel, WithoutATouchTheFirstStagesEnemiesAttackUntilItsLimitLosesTheLevel) {
@@ -369,7 +370,8 @@ TEST_F(BattleLevel, WithoutATouchTheFirstStagesEnemiesAttackUntilItsLimitLosesTh
   EXPECT_EQ(SavedCoins(), savedBefore);
   EXPECT_EQ(LevelCoins(), 0);
   EXPECT_TRUE(stages.front()) << "the stage stands: nobody died";
-  EXPECT_EQ(LoggedContaining(eng::LogLevel::Error, ""), 0);
+  EXPECT_EQ(
+      LoggedContaining(eng::LogLevel::Warning, "") + LoggedContaining(eng::LogLevel::Error, ""), 0);
 }
 
 }  // namespace
