@@ -69,10 +69,10 @@ class PopitDeath : public eng::Component {
 
   // Reward coins on a ring of _rewardPimpleButtonsRange: coin i at angle i x (360 / n, in
   // whole degrees, so 7 coins leave a gap), turned from the effect's up by the Euler angles
-  // (qx, qy, qz + angle) where q is the effect's world rotation: the quaternion's parts are
-  // used as degrees, as the game always did. For an upright effect that is, within a degree,
-  // a vertical ring in the world's x-y plane starting straight above it, whatever the
-  // enemy's heading. Nothing for a reward of 0 or less, or without a coin template.
+  // (qx, qy, qz + angle) where q is the effect's world rotation. The quaternion's parts are
+  // read as degrees on purpose: they stay within a degree, so for an upright effect the ring
+  // stands in the world's x-y plane, starting straight above it, whatever the enemy's
+  // heading. Nothing for a reward of 0 or less, or without a coin template.
   void RewardOnDeath();
 
  private:

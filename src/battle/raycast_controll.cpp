@@ -12,7 +12,7 @@
 #include "runner/player.h"
 
 namespace {
-constexpr int kPickButton = 1;  // the secondary button, as the game has always read it
+constexpr int kPickButton = 1;  // the secondary mouse button drives the pointer path
 
 // The finger model's band of the screen, in fractions of its size: off centre, so the
 // finger never covers the right hand that points it.
