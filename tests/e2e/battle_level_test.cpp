@@ -112,15 +112,15 @@ class Posts {
   Posts& operator=(const Posts&) = delete;
 
   int count = 0;
-  std::function<void()> onPost;
+  std::function<void(eng::Component* sender)> onPost;
 
  private:
   EventAggregator::Callback<T> Callback() {
     return EventAggregator::Callback<T>::template Bind<&Posts::On>(this);
   }
-  void On(eng::Component*, const T&) {
+  void On(eng::Component* sender, const T&) {
     ++count;
-    if (onPost) onPost();
+    if (onPost) onPost(sender);
   }
 };
 
@@ -240,10 +240,12 @@ class BattleLevel : public spine_test::SpineTest {
     }
     return coins;
   }
-  int FlyingCoins() const {
+  // Coins on their way; `loose` counts only those not in a death effect's ring.
+  int FlyingCoins(bool loose = false) const {
     int n = 0;
     for (const auto& o : main.scene->objects()) {
-      if (!o->destroyed() && o->GetComponent<CoinMove>()) ++n;
+      if (o->destroyed() || !o->GetComponent<CoinMove>()) continue;
+      if (!loose || !o->transform().parent()) ++n;
     }
     return n;
   }
@@ -277,8 +279,10 @@ TEST_F(BattleLevel, EveryPimplePoppedByTouchPaysOutAndEachClearedStageSendsTheRi
   Posts<AllEnemiesOnCurrentBattleStageDead> cleared;
   Posts<CoinAddedEvent> arrivals;
   int arrived = 0;
-  arrivals.onPost = [&] {
+  int arrivedLoose = 0;  // pop coins, not ring coins
+  arrivals.onPost = [&](eng::Component* coin) {
     ++arrived;
+    if (!coin->transform().parent()) ++arrivedLoose;
     EXPECT_EQ(SavedCoins(), savedBefore + arrived);
     EXPECT_EQ(LevelCoins(), arrived);
   };
@@ -304,7 +308,7 @@ TEST_F(BattleLevel, EveryPimplePoppedByTouchPaysOutAndEachClearedStageSendsTheRi
       ASSERT_TRUE(at.z > 0.f && at.x > 0.f && at.x < 1080.f && at.y > 0.f && at.y < 1920.f)
           << "a pimple out of view at " << at.x << ", " << at.y;
       const eng::Ref<Pimple> touched(target);  // gone with its enemy when it was the last
-      const int madeBefore = FlyingCoins() + arrived;
+      const int madeBefore = FlyingCoins(/*loose=*/true) + arrivedLoose;
       // A frame without a physics step lets the world move on before the pick: the finger
       // follows the pimple to where it is now.
       finger.Press(eng::Vec2{at});
@@ -321,7 +325,7 @@ TEST_F(BattleLevel, EveryPimplePoppedByTouchPaysOutAndEachClearedStageSendsTheRi
       ++popped;
       ASSERT_EQ(picks.count, popped);
       EXPECT_TRUE(!touched || !touched->IsActive());
-      EXPECT_EQ(FlyingCoins() + arrived, madeBefore + 1) << "each pop gives a coin";
+      EXPECT_EQ(FlyingCoins(/*loose=*/true) + arrivedLoose, madeBefore + 1) << "a coin per pop";
       finger.Release();
       Step();
     }
