@@ -6,11 +6,11 @@ long AllocationCount();
 
 // Heap allocations made while the scope was alive.
 class AllocationScope {
-public:
+ public:
   AllocationScope() : start_(AllocationCount()) {}
   long Count() const { return AllocationCount() - start_; }
 
-private:
+ private:
   long start_;
 };
 }  // namespace test

@@ -14,7 +14,9 @@ namespace {
 thread_local long g_allocations = 0;
 }
 
-long test::AllocationCount() { return g_allocations; }
+long test::AllocationCount() {
+  return g_allocations;
+}
 
 void* operator new(std::size_t size) {
   ++g_allocations;
@@ -34,10 +36,18 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
   ++g_allocations;
   return std::malloc(size ? size : 1);
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);

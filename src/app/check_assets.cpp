@@ -27,8 +27,7 @@ int CheckAssets(const std::filesystem::path& assetsRoot, std::FILE* out) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(
            assetsRoot / "templates", std::filesystem::directory_options::none, ec)) {
     if (entry.is_regular_file() && entry.path().extension() == ".json") {
-      templates.push_back(
-          std::filesystem::relative(entry.path(), assetsRoot).generic_string());
+      templates.push_back(std::filesystem::relative(entry.path(), assetsRoot).generic_string());
     }
   }
   std::sort(templates.begin(), templates.end());

@@ -15,12 +15,12 @@
 #include "core/save_document.h"
 #include "core/save_load_system.h"
 #include "engine/analytics.h"
+#include "engine/animation.h"
 #include "engine/log.h"
+#include "engine/mesh.h"
 #include "engine/prefs.h"
 #include "engine/world.h"
 #include "game/analytics_helper.h"
-#include "engine/animation.h"
-#include "engine/mesh.h"
 #include "game/components.h"
 #include "game/game_c.h"
 
@@ -62,7 +62,9 @@ bool ParseOptions(int argc, char** argv, Options& out) {
   return true;
 }
 
-const char* StatusName(eng::ProgressionStatus s) { return eng::ToString(s); }
+const char* StatusName(eng::ProgressionStatus s) {
+  return eng::ToString(s);
+}
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 #include "app/main_scene.h"
 
 #include "core/save_load_system.h"
-#include "game/game_c.h"
 #include "engine/log.h"
+#include "game/game_c.h"
 
 MainScene BuildMainScene(eng::World& world) {
   MainScene main;

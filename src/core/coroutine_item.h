@@ -17,7 +17,7 @@
 #include "engine/tracked.h"
 
 class CoroutineItem {
-public:
+ public:
   CoroutineItem() = default;
   // Stores owner and routine; with `start`, starts at once (the first step runs here).
   CoroutineItem(eng::Component* owner, eng::Routine routine, bool start);
@@ -37,7 +37,7 @@ public:
   eng::Component* Owner() const { return owner.get(); }
   const eng::Routine& Routine() const { return routine; }
 
-protected:
+ protected:
   eng::Ref<eng::Component> owner;
   eng::RoutineHandle coroutine;
   eng::Routine routine;
@@ -45,7 +45,7 @@ protected:
 
 class CoroutineChainItem : public CoroutineItem,
                            public std::enable_shared_from_this<CoroutineChainItem> {
-public:
+ public:
   // Chain items are always shared; use Make.
   static std::shared_ptr<CoroutineChainItem> Make(eng::Component* owner, eng::Routine routine,
                                                   bool start);
@@ -62,7 +62,7 @@ public:
   std::shared_ptr<CoroutineChainItem> ParrentCoroutine() const { return parrentCoroutine.lock(); }
   const std::shared_ptr<CoroutineChainItem>& NextCoroutine() const { return nextCoroutine; }
 
-private:
+ private:
   CoroutineChainItem() = default;
   static eng::Routine ChainRunner(std::shared_ptr<CoroutineChainItem> self);
 

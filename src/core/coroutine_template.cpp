@@ -101,7 +101,8 @@ CoroutineItem CoroutineTemplate::LerpCoroutine(eng::Component* owner, float time
                                                float to, FloatAction action, Action onEnd,
                                                const Settings* settings) {
   return CoroutineItem(
-      owner, InterpolationPass(time, LerpApply{from, to, action}, onEnd, SettingsOrDefault(settings)),
+      owner,
+      InterpolationPass(time, LerpApply{from, to, action}, onEnd, SettingsOrDefault(settings)),
       true);
 }
 
@@ -134,8 +135,8 @@ CoroutineItem CoroutineTemplate::ChangeAlpha(eng::Component* owner, float time,
   eng::Color from = graphic ? graphic->color() : eng::Color{};
   eng::Color target = from;
   target.a = to;
-  return CoroutineItem(
-      owner,
-      InterpolationPass(time, AlphaApply{graphic, from, target}, onEnd, SettingsOrDefault(settings)),
-      true);
+  return CoroutineItem(owner,
+                       InterpolationPass(time, AlphaApply{graphic, from, target}, onEnd,
+                                         SettingsOrDefault(settings)),
+                       true);
 }

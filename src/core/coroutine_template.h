@@ -27,7 +27,7 @@
 #include "engine/graphic.h"
 
 class CoroutineTemplate {
-public:
+ public:
   using Curve = std::shared_ptr<const eng::AnimationCurve>;
 
   struct Settings {
@@ -79,6 +79,5 @@ public:
   // Reads the graphic's colour once, now, and interpolates every channel to the same
   // colour with alpha `to`.
   static CoroutineItem ChangeAlpha(eng::Component* owner, float time, eng::Graphic* graphic,
-                                   float to, Action onEnd = {},
-                                   const Settings* settings = nullptr);
+                                   float to, Action onEnd = {}, const Settings* settings = nullptr);
 };

@@ -23,7 +23,7 @@
 #include "engine/event.h"
 
 class EventAggregator {
-public:
+ public:
   template <class T>
   using Callback = eng::Delegate<void(eng::Component* sender, const T& eventData)>;
 

@@ -7,8 +7,12 @@
 namespace SaveDocument {
 namespace {
 
-void Append(std::string& out, int v) { out += std::to_string(v); }
-void Append(std::string& out, bool v) { out += v ? "true" : "false"; }
+void Append(std::string& out, int v) {
+  out += std::to_string(v);
+}
+void Append(std::string& out, bool v) {
+  out += v ? "true" : "false";
+}
 void Append(std::string& out, const std::vector<int>& v) {
   out += '[';
   for (size_t i = 0; i < v.size(); ++i) {
@@ -39,7 +43,7 @@ const char* TypeName(const nlohmann::json& j) {
 }
 
 class Reader {
-public:
+ public:
   explicit Reader(ReadResult& result) : result_(result) {}
 
   // The record member `name` of `parent`, if present and an object.
@@ -66,7 +70,7 @@ public:
     if (Convert(*it, where, v)) target.Load(std::move(v));
   }
 
-private:
+ private:
   bool Convert(const nlohmann::json& j, const std::string& where, int& out) {
     // Unsigned first: is_number_integer() holds for unsigned numbers too, and reading one
     // above the signed range as signed would wrap it (2^64 - 1 became -1).

@@ -31,7 +31,7 @@
 class SaveLoadSystem : public eng::Component {
   BR_COMPONENT(SaveLoadSystem)
 
-public:
+ public:
   static constexpr int kCreationOrder = -200;
   static constexpr const char* DataKey = "Data";
   static constexpr const char* UnreadableKey = "Data.unreadable";
@@ -54,11 +54,11 @@ public:
   float delay = 0.f;      // time left in the open window; <= 0: none open
   bool needSave = false;  // a request arrived while a window was open
 
-protected:
+ protected:
   void OnCreate() override;
   void OnQuit() override;
 
-private:
+ private:
   void Load();
   void KeepUnreadable(const std::string& text);
   eng::Routine SaveWindow();

@@ -16,7 +16,7 @@
 
 template <class T>
 class Singleton : public eng::Component {
-public:
+ public:
   static T* Instance() {
     if (T* cached = _instance.get()) return cached;
     if (eng::World* world = eng::World::Current()) {
@@ -29,20 +29,20 @@ public:
     return nullptr;
   }
 
-protected:
+ protected:
   static inline eng::Ref<T> _instance;
 };
 
 template <class T>
 class MonoSingletons : public eng::Component {
-public:
+ public:
   static T* Instance() {
     T* instance = _instance.get();
     if (!instance) eng::log::Info(std::string(T::kTypeName) + " MonoSingletons is null");
     return instance;
   }
 
-protected:
+ protected:
   // Derived types that override OnCreate call this first.
   void OnCreate() override {
     if (!_instance) _instance = static_cast<T*>(this);

@@ -32,7 +32,7 @@ bool StoredEquals(const std::vector<T>& held, const std::vector<T>& incoming) {
 
 template <class T>
 class StoredValue {
-public:
+ public:
   StoredValue() : value() {}
   explicit StoredValue(T initial) : value(std::move(initial)) {}
   StoredValue(const StoredValue&) = delete;
@@ -53,6 +53,6 @@ public:
 
   eng::Event<T> OnValueChanged;
 
-private:
+ private:
   T value;
 };

@@ -121,7 +121,8 @@ Material* AssetDatabase::LoadMaterial(std::string_view path, std::vector<LoadErr
       bool ok = v.is_array() && v.size() == 4;
       for (size_t i = 0; ok && i < 4; ++i) ok = v[i].is_number();
       if (ok) {
-        m->color = Color{v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v[3].get<float>()};
+        m->color =
+            Color{v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v[3].get<float>()};
       } else {
         errors.push_back({file, "", key, "must be [r, g, b, a]"});
       }
@@ -158,12 +159,16 @@ std::map<std::string, AssetDatabase::Loader, std::less<>>& Kinds() {
 }
 }  // namespace
 
-void AssetDatabase::RegisterKind(const char* kind, Loader loader) { Kinds()[kind] = loader; }
+void AssetDatabase::RegisterKind(const char* kind, Loader loader) {
+  Kinds()[kind] = loader;
+}
 
 Asset* AssetDatabase::Add(std::string_view path, std::unique_ptr<Asset> asset) {
   if (!asset || path.empty() || assets_.find(path) != assets_.end()) {
     log::Error("Asset '" + std::string(path) + "' cannot be added: " +
-               (!asset ? "there is no asset" : path.empty() ? "no path" : "the path is taken"));
+               (!asset         ? "there is no asset"
+                : path.empty() ? "no path"
+                               : "the path is taken"));
     return nullptr;
   }
   asset->path_ = std::string(path);
@@ -202,7 +207,8 @@ const std::vector<std::string>& AssetDatabase::BuildScenes(std::vector<LoadError
   }
   const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
   if (j.is_discarded() || !j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
-    out.push_back({"build.json", "", "scenes", "must be {\"scenes\": [\"scenes/main.json\", ...]}"});
+    out.push_back(
+        {"build.json", "", "scenes", "must be {\"scenes\": [\"scenes/main.json\", ...]}"});
     return buildScenes_;
   }
   for (const auto& s : j["scenes"]) {

@@ -23,11 +23,11 @@ class World;
 struct LoadError;
 
 class Asset {
-public:
+ public:
   virtual ~Asset() = default;
   const std::string& path() const { return path_; }
 
-private:
+ private:
   friend class AssetDatabase;
   std::string path_;
 };
@@ -35,13 +35,13 @@ private:
 // A tree of objects to copy (World::Instantiate). Same file format as a scene, with exactly
 // one root object. Its objects are dormant: no hooks ever run on the template itself.
 class ObjectTemplate final : public Asset {
-public:
+ public:
   static constexpr const char* kAssetKind = "template";
   explicit ObjectTemplate(std::unique_ptr<Scene> scene) : scene_(std::move(scene)) {}
   SceneObject& root() const { return *scene_->roots().front(); }
   Scene& scene() const { return *scene_; }
 
-private:
+ private:
   std::unique_ptr<Scene> scene_;
 };
 
@@ -49,7 +49,7 @@ private:
 // "_Tex" for sky boxes). File: {"shader": "...", "color": [r,g,b,a],
 // "textures": {"_BaseMap": "textures/x.png"}, "floats": {"_Exposure": 1}}.
 class Material final : public Asset {
-public:
+ public:
   static constexpr const char* kAssetKind = "material";
   std::string shader = "lit";
   Color color{};
@@ -58,7 +58,7 @@ public:
 };
 
 class AssetDatabase {
-public:
+ public:
   // `root` is the assets folder.
   explicit AssetDatabase(std::filesystem::path root);
   ~AssetDatabase();
@@ -74,8 +74,7 @@ public:
   bool ReadText(std::string_view path, std::string& out, std::string& error) const;
 
   // Loads once, then returns the same asset. Null after errors (appended to `errors`).
-  ObjectTemplate* LoadTemplate(std::string_view path, World& world,
-                               std::vector<LoadError>& errors);
+  ObjectTemplate* LoadTemplate(std::string_view path, World& world, std::vector<LoadError>& errors);
   Material* LoadMaterial(std::string_view path, std::vector<LoadError>& errors);
   // By kind name ("template", "material", or a registered kind), for asset references in
   // scene files.
@@ -85,8 +84,8 @@ public:
   // Other asset kinds (animation controllers, meshes, ...) register a loader once at
   // start-up. The loader reads the file through `ReadText` and returns the asset, or null
   // with errors appended; the database caches what it returns under the path.
-  using Loader = std::unique_ptr<Asset> (*)(std::string_view path, AssetDatabase& db,
-                                            World& world, std::vector<LoadError>& errors);
+  using Loader = std::unique_ptr<Asset> (*)(std::string_view path, AssetDatabase& db, World& world,
+                                            std::vector<LoadError>& errors);
   static void RegisterKind(const char* kind, Loader loader);
 
   // Keeps an asset made in code (a generated mesh) under `path`, as if loaded from there, so
@@ -98,7 +97,7 @@ public:
   // scene first. Read once; an unreadable list is an empty one, with errors.
   const std::vector<std::string>& BuildScenes(std::vector<LoadError>* errors = nullptr);
 
-private:
+ private:
   std::filesystem::path root_;
   std::map<std::string, std::unique_ptr<Asset>, std::less<>> assets_;
   std::vector<std::string> loading_;  // templates being loaded, to catch cycles

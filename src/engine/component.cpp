@@ -7,9 +7,15 @@ namespace eng {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return object_->transform(); }
-World& Component::world() const { return *object_->world(); }
-const std::string& Component::name() const { return object_->name(); }
+Transform& Component::transform() const {
+  return object_->transform();
+}
+World& Component::world() const {
+  return *object_->world();
+}
+const std::string& Component::name() const {
+  return object_->name();
+}
 
 bool Component::isActiveAndEnabled() const {
   return created_ && enabled_ && !destroyPending_ && object_ && object_->activeInHierarchy();
@@ -30,8 +36,12 @@ RoutineHandle Component::StartRoutine(Routine routine) {
   return world().Routines().Start(*this, std::move(routine));
 }
 
-void Component::StopRoutine(RoutineHandle handle) { world().Routines().Stop(handle); }
+void Component::StopRoutine(RoutineHandle handle) {
+  world().Routines().Stop(handle);
+}
 
-void Component::StopAllRoutines() { world().Routines().StopAll(*this); }
+void Component::StopAllRoutines() {
+  world().Routines().StopAll(*this);
+}
 
 }  // namespace eng

@@ -44,7 +44,7 @@ class Collider;
 struct ComponentType;
 
 class Component : public Tracked {
-public:
+ public:
   ~Component() override;
 
   SceneObject& sceneObject() const { return *object_; }
@@ -72,7 +72,7 @@ public:
   template <class T>
   T* GetComponentInParent() const;
 
-protected:
+ protected:
   Component() = default;
 
   virtual void OnCreate() {}
@@ -86,16 +86,16 @@ protected:
   virtual void OnDestroy() {}
   virtual void OnQuit() {}
 
-private:
+ private:
   friend class SceneObject;
   friend class World;
   friend class Physics;
 
   SceneObject* object_ = nullptr;
   bool enabled_ = true;
-  bool created_ = false;      // OnCreate has run
-  bool enableCalled_ = false; // OnEnable ran and OnDisable has not since
-  bool started_ = false;      // OnFirstFrame has run
+  bool created_ = false;       // OnCreate has run
+  bool enableCalled_ = false;  // OnEnable ran and OnDisable has not since
+  bool started_ = false;       // OnFirstFrame has run
   bool startQueued_ = false;
   bool destroyPending_ = false;
   bool registered_ = false;   // in the world's component list
@@ -104,12 +104,14 @@ private:
 };
 
 // Declares the boilerplate of a concrete component type.
-#define BR_COMPONENT(Type)                                                           \
-public:                                                                              \
-  static constexpr const char* kTypeName = #Type;                                    \
-  const ::eng::ComponentType& type() const override { return ::eng::TypeOf<Type>(); } \
-                                                                                     \
-private:
+#define BR_COMPONENT(Type)                            \
+ public:                                              \
+  static constexpr const char* kTypeName = #Type;     \
+  const ::eng::ComponentType& type() const override { \
+    return ::eng::TypeOf<Type>();                     \
+  }                                                   \
+                                                      \
+ private:
 
 }  // namespace eng
 

@@ -47,7 +47,7 @@ class Routine;
 
 // A reference to a scene object used for its transform.
 class TransformRef {
-public:
+ public:
   TransformRef() = default;
   TransformRef(Transform* t);
   Transform* get() const;
@@ -56,7 +56,7 @@ public:
   Ref<SceneObject>& object() { return object_; }
   const Ref<SceneObject>& object() const { return object_; }
 
-private:
+ private:
   Ref<SceneObject> object_;
 };
 
@@ -64,7 +64,7 @@ private:
 // asset database owns assets for the life of the world.
 template <class T>
 class AssetRef {
-public:
+ public:
   AssetRef() = default;
   AssetRef(T* asset) : asset_(asset) {}
   T* get() const { return asset_; }
@@ -73,14 +73,14 @@ public:
   explicit operator bool() const { return asset_ != nullptr; }
   friend bool operator==(const AssetRef&, const AssetRef&) = default;
 
-private:
+ private:
   T* asset_ = nullptr;
 };
 
 // A read position in a scene file, handed to FieldTraits<V>::Read. It keeps the file
 // format out of component headers. Errors name the file, the object path and the field.
 class FieldCursor {
-public:
+ public:
   enum class Kind { Null, Bool, Int, Float, String, Array, Object };
   using Resolve = bool (*)(void* field, SceneObject& object, const std::string& componentType,
                            std::string& error);
@@ -113,14 +113,14 @@ public:
   // error has been reported.
   Asset* LoadAsset(const std::string& path, const char* assetKind) const;
 
-private:
+ private:
   const void* json_;
   void* context_;
 };
 
 // Maps originals to their copies while a tree of objects is copied.
 class RefRemap {
-public:
+ public:
   void Add(const Tracked* original, Tracked* copy) { map_[original] = copy; }
   // The copy of `original`, or null when it is outside the copied tree.
   Tracked* Find(const Tracked* original) const {
@@ -128,7 +128,7 @@ public:
     return it == map_.end() ? nullptr : it->second;
   }
 
-private:
+ private:
   std::unordered_map<const Tracked*, Tracked*> map_;
 };
 
@@ -352,7 +352,7 @@ struct FieldInfo {
 
 template <class T>
 class Fields {
-public:
+ public:
   explicit Fields(std::vector<FieldInfo>& out) : out_(out) {}
 
   template <auto Member>
@@ -361,7 +361,7 @@ public:
     return *this;
   }
 
-private:
+ private:
   template <auto Member>
   static void Copy(const Component& from, Component& to) {
     static_cast<T&>(to).*Member = static_cast<const T&>(from).*Member;
@@ -442,7 +442,7 @@ struct MemberSignature<R (C::*)(A...) const> : MethodArgOf<A...> {
 
 template <class T>
 class Methods {
-public:
+ public:
   explicit Methods(std::vector<MethodInfo>& out) : out_(out) {}
 
   template <auto Member>
@@ -456,7 +456,7 @@ public:
     return *this;
   }
 
-private:
+ private:
   template <auto Member>
   static void Invoke(Component& c, const MethodCall& call) {
     using Sig = detail::MemberSignature<decltype(Member)>;
@@ -496,7 +496,7 @@ struct ComponentType {
 // Component types by name, for the scene loader. Types are added once at start-up by the
 // game's registration list; adding a type twice is harmless.
 class ComponentRegistry {
-public:
+ public:
   static ComponentRegistry& Global();
   void Add(const ComponentType& type);
   template <class T>
@@ -504,17 +504,23 @@ public:
   const ComponentType* Find(std::string_view name) const;
   const std::vector<const ComponentType*>& All() const { return types_; }
 
-private:
+ private:
   std::vector<const ComponentType*> types_;
 };
 
 namespace detail {
 template <class T>
-concept HasFields = requires(Fields<T>& f) { T::DescribeFields(f); };
+concept HasFields = requires(Fields<T>& f) {
+  T::DescribeFields(f);
+};
 template <class T>
-concept HasCreationOrder = requires { T::kCreationOrder; };
+concept HasCreationOrder = requires {
+  T::kCreationOrder;
+};
 template <class T>
-concept HasMethods = requires(Methods<T>& m) { T::DescribeMethods(m); };
+concept HasMethods = requires(Methods<T>& m) {
+  T::DescribeMethods(m);
+};
 
 template <class T>
 ComponentType MakeType() {

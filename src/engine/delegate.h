@@ -26,7 +26,7 @@ class Delegate;
 
 template <class R, class... A>
 class Delegate<R(A...)> {
-public:
+ public:
   static constexpr size_t kInlineSize = 4 * sizeof(void*);
 
   Delegate() = default;
@@ -72,7 +72,7 @@ public:
            std::memcmp(a.storage_, b.storage_, kInlineSize) == 0;
   }
 
-private:
+ private:
   using Call = R (*)(const Delegate&, A...);
 
   template <class Fn>

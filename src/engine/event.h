@@ -29,7 +29,7 @@ class SnapshotList {
     std::vector<T> items;
   };
 
-public:
+ public:
   SnapshotList() = default;
   ~SnapshotList() { Release(block_); }
   SnapshotList(const SnapshotList&) = delete;
@@ -37,7 +37,7 @@ public:
 
   // A view that keeps the list as it was alive for as long as the view exists.
   class Snapshot {
-  public:
+   public:
     explicit Snapshot(const SnapshotList& list) : block_(list.block_) {
       if (block_) ++block_->shares;
     }
@@ -47,7 +47,7 @@ public:
     size_t size() const { return block_ ? block_->items.size() : 0; }
     const T& operator[](size_t i) const { return block_->items[i]; }
 
-  private:
+   private:
     Block* block_;
   };
 
@@ -74,7 +74,7 @@ public:
   size_t size() const { return block_ ? block_->items.size() : 0; }
   bool empty() const { return size() == 0; }
 
-private:
+ private:
   static void Release(Block* b) {
     if (b && --b->shares == 0) delete b;
   }
@@ -97,7 +97,7 @@ private:
 
 template <class... A>
 class Event {
-public:
+ public:
   using Handler = Delegate<void(A...)>;
 
   Event() = default;
@@ -118,7 +118,7 @@ public:
   size_t SubscriberCount() const { return list_.size(); }
   void Clear() { list_.Clear(); }
 
-private:
+ private:
   SnapshotList<Handler> list_;
 };
 

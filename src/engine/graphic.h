@@ -8,7 +8,7 @@
 namespace eng {
 
 class Graphic : public Component {
-public:
+ public:
   const Color& color() const { return color_; }
   void SetColor(const Color& c) { color_ = c; }
 
@@ -18,7 +18,7 @@ public:
   // off so that they do not swallow touches meant for what lies beneath.
   bool raycastTarget = true;
 
-protected:
+ protected:
   Color color_{};
 };
 

@@ -19,9 +19,12 @@ std::vector<LogSink*>& Sinks() {
 
 const char* ToString(LogLevel level) {
   switch (level) {
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+    case LogLevel::Info:
+      return "info";
+    case LogLevel::Warning:
+      return "warning";
+    case LogLevel::Error:
+      return "error";
   }
   return "?";
 }
@@ -61,7 +64,9 @@ void Write(LogLevel level, std::string_view message, LogContext context) {
   for (size_t i = 0; i < sinks.size(); ++i) sinks[i]->Write(level, message, context);
 }
 
-void Info(std::string_view message, LogContext context) { Write(LogLevel::Info, message, context); }
+void Info(std::string_view message, LogContext context) {
+  Write(LogLevel::Info, message, context);
+}
 void Warning(std::string_view message, LogContext context) {
   Write(LogLevel::Warning, message, context);
 }
@@ -79,7 +84,9 @@ void RemoveSink(LogSink* sink) {
   sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
 }
 
-LogSink* DefaultSink() { return &g_stderrSink; }
+LogSink* DefaultSink() {
+  return &g_stderrSink;
+}
 
 }  // namespace log
 

@@ -25,20 +25,20 @@ struct LogContext {
 };
 
 class LogSink {
-public:
+ public:
   virtual ~LogSink() = default;
   virtual void Write(LogLevel level, std::string_view message, const LogContext& context) = 0;
 };
 
 // Writes "[info] message (context name)" lines to stderr. Installed by default.
 class StderrLogSink final : public LogSink {
-public:
+ public:
   void Write(LogLevel level, std::string_view message, const LogContext& context) override;
 };
 
 // Keeps every line; tests install one to assert on what was logged.
 class MemoryLogSink final : public LogSink {
-public:
+ public:
   struct Line {
     LogLevel level;
     std::string message;
@@ -51,7 +51,7 @@ public:
   int CountAt(LogLevel level) const;
   void Clear() { lines_.clear(); }
 
-private:
+ private:
   std::vector<Line> lines_;
 };
 
@@ -70,7 +70,7 @@ LogSink* DefaultSink();
 // Installs a sink for the lifetime of the scope. With `quiet`, the stderr sink is removed
 // for that time too, so that expected errors in tests do not clutter the output.
 class ScopedLogCapture {
-public:
+ public:
   explicit ScopedLogCapture(bool quiet = true);
   ~ScopedLogCapture();
   ScopedLogCapture(const ScopedLogCapture&) = delete;
@@ -78,7 +78,7 @@ public:
   MemoryLogSink& sink() { return sink_; }
   const std::vector<MemoryLogSink::Line>& Lines() const { return sink_.Lines(); }
 
-private:
+ private:
   MemoryLogSink sink_;
   bool quiet_;
   bool hadDefault_ = false;

@@ -43,7 +43,9 @@ FramePool& pool() {
   return p;
 }
 
-size_t ClassOf(size_t size) { return (size + kGranule - 1) / kGranule - 1; }
+size_t ClassOf(size_t size) {
+  return (size + kGranule - 1) / kGranule - 1;
+}
 
 }  // namespace
 
@@ -76,7 +78,9 @@ void Routine::promise_type::operator delete(void* ptr, size_t size) {
   std::free(ptr);
 }
 
-RoutinePoolStats GetRoutinePoolStats() { return {pool().live, pool().pooled}; }
+RoutinePoolStats GetRoutinePoolStats() {
+  return {pool().live, pool().pooled};
+}
 
 // ---- Handles ------------------------------------------------------------------------
 
@@ -87,7 +91,9 @@ bool RoutineHandle::Running() const {
 
 // ---- Runner -------------------------------------------------------------------------
 
-RoutineRunner::~RoutineRunner() { Clear(); }
+RoutineRunner::~RoutineRunner() {
+  Clear();
+}
 
 void RoutineRunner::Clear() {
   for (uint32_t i = 1; i < runs_.size(); ++i) {

@@ -50,14 +50,14 @@ class RoutineRunner;
 // Identifies one run of a routine on an owner. Reads as ended once the run finished,
 // was stopped, or never started. Copying is free.
 class RoutineHandle {
-public:
+ public:
   RoutineHandle() = default;
   bool Running() const;
   bool Ended() const { return !Running(); }
   explicit operator bool() const { return index_ != 0; }
   friend bool operator==(const RoutineHandle&, const RoutineHandle&) = default;
 
-private:
+ private:
   friend class RoutineRunner;
   RoutineHandle(uint32_t index, uint32_t generation) : index_(index), generation_(generation) {}
   uint32_t index_ = 0;
@@ -77,7 +77,7 @@ struct RoutineAwaiter {
 
 // Something a routine can wait for that completes on its own (a scene load, ...).
 class AsyncOperation {
-public:
+ public:
   virtual ~AsyncOperation() = default;
   virtual bool IsDone() const = 0;
 };
@@ -88,7 +88,7 @@ struct WaitSeconds {
 };
 
 class Routine {
-public:
+ public:
   struct promise_type;
   using Handle = coro::coroutine_handle<promise_type>;
 
@@ -158,7 +158,7 @@ public:
   bool Done() const { return !h_ || h_.done(); }
   friend bool operator==(const Routine& a, const Routine& b) { return a.h_ == b.h_; }
 
-private:
+ private:
   friend class RoutineRunner;
   explicit Routine(Handle h) : h_(h) { Retain(); }
   void Retain() {

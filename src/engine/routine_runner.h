@@ -23,7 +23,7 @@ struct FrameClock {
 };
 
 class RoutineRunner {
-public:
+ public:
   explicit RoutineRunner(const FrameClock& clock) : clock_(clock) {}
   ~RoutineRunner();
   RoutineRunner(const RoutineRunner&) = delete;
@@ -42,7 +42,7 @@ public:
   // Stops every run without resuming anything (the world is going away).
   void Clear();
 
-private:
+ private:
   struct Run {
     Routine routine;
     Ref<Component> owner;

@@ -18,7 +18,7 @@ class World;
 class Material;
 
 class Scene {
-public:
+ public:
   Scene(std::string name, World* world) : name_(std::move(name)), world_(world) {}
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
@@ -35,8 +35,7 @@ public:
   // Creates an object at the root or under `parent` (which must belong to this scene).
   // In a live scene the object is live unless `dormant`: the world's template copies build
   // dormant and go live as one batch.
-  SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr,
-                            bool dormant = false);
+  SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr, bool dormant = false);
   const std::vector<SceneObject*>& roots() const { return roots_; }
   // Every object, in creation order.
   const std::vector<std::unique_ptr<SceneObject>>& objects() const { return objects_; }
@@ -49,7 +48,7 @@ public:
   const Material* skyBox() const { return skyBox_; }
   void SetSkyBox(const Material* material) { skyBox_ = material; }
 
-private:
+ private:
   friend class World;
   friend class SceneObject;
   friend class Transform;

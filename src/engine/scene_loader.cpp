@@ -58,18 +58,29 @@ struct LoadContext {
   }
 };
 
-const Json& J(const void* p) { return *static_cast<const Json*>(p); }
-LoadContext& C(void* p) { return *static_cast<LoadContext*>(p); }
+const Json& J(const void* p) {
+  return *static_cast<const Json*>(p);
+}
+LoadContext& C(void* p) {
+  return *static_cast<LoadContext*>(p);
+}
 
 const char* KindName(FieldCursor::Kind k) {
   switch (k) {
-    case FieldCursor::Kind::Null: return "null";
-    case FieldCursor::Kind::Bool: return "a flag";
-    case FieldCursor::Kind::Int: return "an integer";
-    case FieldCursor::Kind::Float: return "a number";
-    case FieldCursor::Kind::String: return "a string";
-    case FieldCursor::Kind::Array: return "an array";
-    case FieldCursor::Kind::Object: return "an object";
+    case FieldCursor::Kind::Null:
+      return "null";
+    case FieldCursor::Kind::Bool:
+      return "a flag";
+    case FieldCursor::Kind::Int:
+      return "an integer";
+    case FieldCursor::Kind::Float:
+      return "a number";
+    case FieldCursor::Kind::String:
+      return "a string";
+    case FieldCursor::Kind::Array:
+      return "an array";
+    case FieldCursor::Kind::Object:
+      return "an object";
   }
   return "?";
 }
@@ -105,8 +116,8 @@ bool FieldCursor::Read(int& out) const {
     return false;
   }
   const long long v = j.get<long long>();
-  if (v < INT32_MIN || v > INT32_MAX || (j.is_number_unsigned() && j.get<unsigned long long>() >
-                                                                       INT32_MAX)) {
+  if (v < INT32_MIN || v > INT32_MAX ||
+      (j.is_number_unsigned() && j.get<unsigned long long>() > INT32_MAX)) {
     Error("integer out of range");
     return false;
   }
@@ -151,9 +162,13 @@ bool FieldCursor::ExpectArray(size_t expected) const {
   return true;
 }
 
-size_t FieldCursor::Size() const { return J(json_).is_array() ? J(json_).size() : 0; }
+size_t FieldCursor::Size() const {
+  return J(json_).is_array() ? J(json_).size() : 0;
+}
 
-FieldCursor FieldCursor::At(size_t index) const { return FieldCursor(&J(json_)[index], context_); }
+FieldCursor FieldCursor::At(size_t index) const {
+  return FieldCursor(&J(json_)[index], context_);
+}
 
 bool FieldCursor::ExpectObject() const {
   if (!J(json_).is_object()) {
@@ -171,7 +186,9 @@ FieldCursor FieldCursor::Member(const char* member) const {
   return FieldCursor(&J(json_).at(member), context_);
 }
 
-void FieldCursor::Error(const std::string& message) const { C(context_).Error(message); }
+void FieldCursor::Error(const std::string& message) const {
+  C(context_).Error(message);
+}
 
 void FieldCursor::DeferReference(const std::string& path, const std::string& componentType,
                                  void* field, Resolve resolve) const {
@@ -198,8 +215,8 @@ bool CheckMembers(LoadContext& c, const Json& j, std::initializer_list<const cha
                   const char* what) {
   bool ok = true;
   for (auto it = j.begin(); it != j.end(); ++it) {
-    const bool known = std::any_of(allowed.begin(), allowed.end(),
-                                   [&](const char* a) { return it.key() == a; });
+    const bool known =
+        std::any_of(allowed.begin(), allowed.end(), [&](const char* a) { return it.key() == a; });
     if (!known) {
       const std::string saved = c.field;
       c.field = it.key();
@@ -294,10 +311,10 @@ void BuildObject(LoadContext& c, Scene& scene, const Json& j, SceneObject* paren
   }
   const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
   c.objectPath = path;
-  CheckMembers(c, j,
-               {"name", "tag", "layer", "active", "position", "rotation", "scale", "components",
-                "children"},
-               "an object");
+  CheckMembers(
+      c, j,
+      {"name", "tag", "layer", "active", "position", "rotation", "scale", "components", "children"},
+      "an object");
 
   SceneObject& object = scene.CreateObject(name, parent);
   std::string tag;
@@ -351,9 +368,8 @@ std::string BaseName(std::string_view path) {
 
 }  // namespace
 
-std::unique_ptr<Scene> LoadSceneText(std::string_view text, std::string_view fileName,
-                                     World& world, AssetDatabase& assets,
-                                     std::vector<LoadError>& errors) {
+std::unique_ptr<Scene> LoadSceneText(std::string_view text, std::string_view fileName, World& world,
+                                     AssetDatabase& assets, std::vector<LoadError>& errors) {
   const size_t before = errors.size();
   LoadContext c{std::string(fileName), world, assets, errors, "", "", {}};
   const Json root = Json::parse(text, nullptr, /*allow_exceptions=*/false);

@@ -56,8 +56,7 @@ std::string FormatErrors(const std::vector<LoadError>& errors);
 std::unique_ptr<Scene> LoadSceneFile(std::string_view path, World& world, AssetDatabase& assets,
                                      std::vector<LoadError>& errors);
 // The same from text (the file name is used in messages only).
-std::unique_ptr<Scene> LoadSceneText(std::string_view text, std::string_view fileName,
-                                     World& world, AssetDatabase& assets,
-                                     std::vector<LoadError>& errors);
+std::unique_ptr<Scene> LoadSceneText(std::string_view text, std::string_view fileName, World& world,
+                                     AssetDatabase& assets, std::vector<LoadError>& errors);
 
 }  // namespace eng

@@ -19,7 +19,9 @@ std::string SceneManager::BuildScenePath(int buildIndex) const {
   return list[static_cast<size_t>(buildIndex)];
 }
 
-int SceneManager::sceneCount() const { return static_cast<int>(world_.scenes().size()); }
+int SceneManager::sceneCount() const {
+  return static_cast<int>(world_.scenes().size());
+}
 
 Scene* SceneManager::GetSceneAt(int position) const {
   const auto& scenes = world_.scenes();
@@ -27,8 +29,12 @@ Scene* SceneManager::GetSceneAt(int position) const {
   return scenes[static_cast<size_t>(position)].get();
 }
 
-Scene* SceneManager::activeScene() const { return world_.activeScene(); }
-void SceneManager::SetActiveScene(Scene& scene) { world_.SetActiveScene(scene); }
+Scene* SceneManager::activeScene() const {
+  return world_.activeScene();
+}
+void SceneManager::SetActiveScene(Scene& scene) {
+  world_.SetActiveScene(scene);
+}
 
 std::shared_ptr<SceneOperation> SceneManager::LoadSceneAsync(int buildIndex) {
   auto op = std::make_shared<SceneOperation>();

@@ -26,14 +26,14 @@ namespace eng {
 class World;
 
 class SceneOperation final : public AsyncOperation {
-public:
+ public:
   bool IsDone() const override { return done_; }
   bool failed() const { return failed_; }
   const std::string& error() const { return error_; }
   // The loaded scene, once a load is done (null for unloads and failures).
   Scene* scene() const { return scene_; }
 
-private:
+ private:
   friend class SceneManager;
   enum class Kind { Load, Unload } kind_ = Kind::Load;
   std::string path_;
@@ -46,7 +46,7 @@ private:
 };
 
 class SceneManager {
-public:
+ public:
   explicit SceneManager(World& world) : world_(world) {}
 
   // The build list (assets/build.json): build index 0 is the main scene.
@@ -72,7 +72,7 @@ public:
   void ProcessRequests();
   bool HasPendingRequests() const { return !pending_.empty(); }
 
-private:
+ private:
   void Complete(SceneOperation& op);
   World& world_;
   std::vector<std::shared_ptr<SceneOperation>> pending_;

@@ -12,7 +12,9 @@ SceneObject::~SceneObject() {
   components_.clear();
 }
 
-void SceneObject::SetTag(std::string tag) { tag_ = std::move(tag); }
+void SceneObject::SetTag(std::string tag) {
+  tag_ = std::move(tag);
+}
 
 void SceneObject::SetActive(bool active) {
   if (activeSelf_ == active) return;

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "engine/component.h"
-#include "engine/transform.h"
 #include "engine/tracked.h"
+#include "engine/transform.h"
 
 namespace eng {
 
@@ -28,7 +28,7 @@ class Scene;
 class World;
 
 class SceneObject final : public Tracked {
-public:
+ public:
   SceneObject(std::string name, World* world);
   ~SceneObject() override;
 
@@ -90,7 +90,7 @@ public:
   template <class T>
   T* GetComponentInParent() const;
 
-private:
+ private:
   friend class World;
   friend class Scene;
   friend class Transform;

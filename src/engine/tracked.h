@@ -17,7 +17,7 @@ namespace eng {
 // Base of everything a `Ref` can point to. Acquires a slot on construction and releases
 // it (bumping the generation) on destruction.
 class Tracked {
-public:
+ public:
   Tracked();
   virtual ~Tracked();
   Tracked(const Tracked&) = delete;
@@ -26,7 +26,7 @@ public:
   uint32_t handleIndex() const { return index_; }
   uint32_t handleGeneration() const { return generation_; }
 
-private:
+ private:
   uint32_t index_;
   uint32_t generation_;
 };
@@ -37,7 +37,7 @@ Tracked* ResolveHandle(uint32_t index, uint32_t generation);
 
 template <class T>
 class Ref {
-public:
+ public:
   Ref() = default;
   Ref(std::nullptr_t) {}
   Ref(T* target) { Reset(target); }
@@ -81,7 +81,7 @@ public:
   friend bool operator==(const Ref& a, const Ref& b) { return a.get() == b.get(); }
   friend bool operator==(const Ref& a, const T* b) { return a.get() == b; }
 
-private:
+ private:
   uint32_t index_ = 0;
   uint32_t generation_ = 0;
 };

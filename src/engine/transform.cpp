@@ -38,8 +38,7 @@ void Transform::SetPosition(const Vec3& p) {
 }
 
 void Transform::SetRotation(const Quat& q) {
-  localRotation_ =
-      glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+  localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
 }
 
 void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
@@ -76,8 +75,7 @@ size_t Transform::siblingIndex() const {
     return static_cast<size_t>(std::find(roots.begin(), roots.end(), &owner_) - roots.begin());
   }
   const auto& siblings = parent_->children_;
-  return static_cast<size_t>(std::find(siblings.begin(), siblings.end(), this) -
-                             siblings.begin());
+  return static_cast<size_t>(std::find(siblings.begin(), siblings.end(), this) - siblings.begin());
 }
 
 bool Transform::IsChildOf(const Transform& other) const {

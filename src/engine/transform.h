@@ -16,7 +16,7 @@ namespace eng {
 class SceneObject;
 
 class Transform {
-public:
+ public:
   explicit Transform(SceneObject& owner) : owner_(owner) {}
   Transform(const Transform&) = delete;
   Transform& operator=(const Transform&) = delete;
@@ -78,7 +78,7 @@ public:
   // cannot become a child of its own descendant: that request is refused with an error.
   void SetParent(Transform* parent, bool keepWorld = true);
 
-private:
+ private:
   friend class SceneObject;
   friend class Scene;
   SceneObject& owner_;

@@ -13,7 +13,9 @@ namespace {
 World* g_current = nullptr;
 }
 
-World* World::Current() { return g_current; }
+World* World::Current() {
+  return g_current;
+}
 
 World::World(Services services) : services_(services) {
   if (!services_.prefs) {

@@ -38,12 +38,12 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/math.h"
 #include "engine/animator.h"
 #include "engine/assets.h"
+#include "engine/component.h"
 #include "engine/input.h"
 #include "engine/legacy_animation.h"
+#include "engine/math.h"
 #include "engine/particles.h"
 #include "engine/physics.h"
 #include "engine/routine_runner.h"
@@ -73,7 +73,7 @@ struct Services {
 };
 
 class World {
-public:
+ public:
   static constexpr float kFixedDeltaTime = 0.02f;
   static constexpr int kMaxPhysicsSteps = 8;
 
@@ -115,8 +115,8 @@ public:
   // placement, or to the root of the active scene. The second form places the copy at a
   // world position and rotation before its hooks run.
   SceneObject& Instantiate(const SceneObject& original, Transform* parent = nullptr);
-  SceneObject& Instantiate(const SceneObject& original, const Vec3& position,
-                           const Quat& rotation, Transform* parent = nullptr);
+  SceneObject& Instantiate(const SceneObject& original, const Vec3& position, const Quat& rotation,
+                           Transform* parent = nullptr);
 
   // Marks for removal at the end of the frame (children included, and whatever the hooks
   // of the dying objects put under them).
@@ -173,7 +173,7 @@ public:
   LogWindow& Logs() const { return *services_.logWindow; }
   Haptics& haptics() const { return *services_.haptics; }
 
-private:
+ private:
   friend class SceneObject;
   friend class Component;
 
@@ -185,8 +185,8 @@ private:
   void Disable(Component& c);
   void MakeLive(const std::vector<SceneObject*>& objects);
   Scene& DefaultScene();
-  SceneObject& InstantiateImpl(const SceneObject& original, Transform* parent,
-                               const Vec3* position, const Quat* rotation);
+  SceneObject& InstantiateImpl(const SceneObject& original, Transform* parent, const Vec3* position,
+                               const Quat* rotation);
   void QueueFirstFrame(Component& c);
   void RunFirstFrameHooks();
   void RunPhysicsStep();

@@ -5,7 +5,9 @@
 #include "engine/world.h"
 
 namespace {
-eng::World& W() { return *eng::World::Current(); }
+eng::World& W() {
+  return *eng::World::Current();
+}
 }  // namespace
 
 void AnalyticsHelper::LogLine(const char* key, const std::string& value) {
@@ -26,7 +28,9 @@ void AnalyticsHelper::Init() {
   LogLine("Init", "");
 }
 
-int AnalyticsHelper::GetCurrentLevelIndex() { return W().Prefs().GetInt(LevelKey, 1); }
+int AnalyticsHelper::GetCurrentLevelIndex() {
+  return W().Prefs().GetInt(LevelKey, 1);
+}
 
 std::string AnalyticsHelper::GetCurrentLevelName() {
   return "Level_" + std::to_string(GetCurrentLevelIndex());

@@ -13,7 +13,7 @@
 #include <string>
 
 class AnalyticsHelper {
-public:
+ public:
   static constexpr const char* LevelKey = "AH_GA_Level";
 
   static void Init();
@@ -29,6 +29,6 @@ public:
   // A start was reported and not yet closed. Lives for the process only.
   static inline bool _levelWasStarted = false;
 
-private:
+ private:
   static void LogLine(const char* key, const std::string& value);
 };

@@ -46,4 +46,6 @@ void GameC::NextLevel() {
   LoadLevel();
 }
 
-void GameC::RestartLevel() { LoadLevel(); }
+void GameC::RestartLevel() {
+  LoadLevel();
+}

@@ -20,7 +20,7 @@
 class GameC : public eng::Component {
   BR_COMPONENT(GameC)
 
-public:
+ public:
   static constexpr int kCreationOrder = -100;
 
   static GameC* Instance() { return _instance.get(); }
@@ -39,11 +39,11 @@ public:
   void NextLevel();
   void RestartLevel();
 
-protected:
+ protected:
   void OnCreate() override;
   void OnFirstFrame() override;
 
-private:
+ private:
   void InitComplete();
   static inline eng::Ref<GameC> _instance;
 };

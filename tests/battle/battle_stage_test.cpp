@@ -328,17 +328,17 @@ TEST_F(BattleStageTest, ShippedLevelsStartTheirFirstBattleWhereTheRigStands) {
     RunFrames(2);
     ASSERT_EQ(entered.count(), 1u);
 
-    std::vector<BattleStage*> stages;
+    std::vector<BattleStage*> levelStages;
     for (const auto& o : scene.objects()) {
-      if (BattleStage* stage = o->GetComponent<BattleStage>()) stages.push_back(stage);
+      if (BattleStage* stage = o->GetComponent<BattleStage>()) levelStages.push_back(stage);
     }
-    ASSERT_GE(stages.size(), 1u);
-    for (BattleStage* stage : stages) {
+    ASSERT_GE(levelStages.size(), 1u);
+    for (BattleStage* stage : levelStages) {
       EXPECT_GE(stage->EnemyPopits().size(), 2u) << stage->name();
       EXPECT_LE(stage->EnemyPopits().size(), 3u) << stage->name();
       for (const auto& enemy : stage->EnemyPopits()) EXPECT_EQ(enemy->_battleStage.get(), stage);
     }
-    BattleStage& first = *stages.front();
+    BattleStage& first = *levelStages.front();
     EXPECT_EQ(started, &first);
     std::vector<eng::Ref<EnemyPopIt>> enemies = first.EnemyPopits();
     for (const auto& enemy : enemies) {

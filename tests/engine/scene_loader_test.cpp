@@ -15,7 +15,7 @@ using namespace eng;
 
 class Target : public Component {
   BR_COMPONENT(Target)
-public:
+ public:
   int hits = 0;
   static void DescribeFields(Fields<Target>& f) { f.Add<&Target::hits>("hits"); }
 };
@@ -23,7 +23,7 @@ public:
 // Holds one field of every kind a designer sets, and records what the created hook saw.
 class Gadget : public Component {
   BR_COMPONENT(Gadget)
-public:
+ public:
   int count = 7;
   float speed = 1.5f;
   bool armed = true;
@@ -55,12 +55,12 @@ public:
         .Add<&Gadget::curve>("curve");
   }
 
-protected:
+ protected:
   void OnCreate() override { sawTargetInCreate = target.get() != nullptr; }
 };
 
 class SceneLoaderTest : public testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ComponentRegistry::Global().Add<Target>();
     ComponentRegistry::Global().Add<Gadget>();
@@ -175,8 +175,7 @@ TEST_F(SceneLoaderTest, BadFilesLoadNothingAndNameThePlace) {
       {"wrong value type",
        R"({"objects":[{"name":"A","components":[{"type":"Gadget","fields":{"count":"4"}}]}]})",
        "level.json: object 'A': field 'Gadget.count': expected an integer, found a string"},
-      {"wrong vector length",
-       R"({"objects":[{"name":"A","position":[1,2]}]})",
+      {"wrong vector length", R"({"objects":[{"name":"A","position":[1,2]}]})",
        "level.json: object 'A': field 'position': expected 3 numbers, found 2"},
       {"missing object",
        R"({"objects":[{"name":"A","components":[{"type":"Gadget","fields":{"other":{"object":"A/Gone"}}}]}]})",
@@ -216,10 +215,12 @@ TEST_F(SceneLoaderTest, EveryProblemOfAFileIsReportedAtOnce) {
 }
 
 TEST_F(SceneLoaderTest, TemplateCyclesAreRefused) {
-  Write("templates/a.json",
-        R"({"objects":[{"name":"A","components":[{"type":"Gadget","fields":{"prefab":{"asset":"templates/b.json"}}}]}]})");
-  Write("templates/b.json",
-        R"({"objects":[{"name":"B","components":[{"type":"Gadget","fields":{"prefab":{"asset":"templates/a.json"}}}]}]})");
+  Write(
+      "templates/a.json",
+      R"({"objects":[{"name":"A","components":[{"type":"Gadget","fields":{"prefab":{"asset":"templates/b.json"}}}]}]})");
+  Write(
+      "templates/b.json",
+      R"({"objects":[{"name":"B","components":[{"type":"Gadget","fields":{"prefab":{"asset":"templates/a.json"}}}]}]})");
   std::vector<LoadError> errors;
   EXPECT_EQ(assets_->LoadTemplate("templates/a.json", *world_, errors), nullptr);
   ASSERT_FALSE(errors.empty());

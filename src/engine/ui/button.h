@@ -10,7 +10,7 @@ namespace eng::ui {
 class Button : public Component {
   BR_COMPONENT(Button)
 
-public:
+ public:
   bool interactable = true;  // designer
   static void DescribeFields(Fields<Button>& f);
 

@@ -10,7 +10,7 @@ namespace eng::ui {
 class InputField : public Component {
   BR_COMPONENT(InputField)
 
-public:
+ public:
   std::string text;  // designer: the initial text
   static void DescribeFields(Fields<InputField>& f);
 };

@@ -4,7 +4,9 @@
 
 namespace eng::ui {
 
-void Button::DescribeFields(Fields<Button>& f) { f.Add<&Button::interactable>("interactable"); }
+void Button::DescribeFields(Fields<Button>& f) {
+  f.Add<&Button::interactable>("interactable");
+}
 
 bool Button::Click() {
   if (!IsInteractable()) return false;
@@ -12,6 +14,8 @@ bool Button::Click() {
   return true;
 }
 
-void InputField::DescribeFields(Fields<InputField>& f) { f.Add<&InputField::text>("text"); }
+void InputField::DescribeFields(Fields<InputField>& f) {
+  f.Add<&InputField::text>("text");
+}
 
 }  // namespace eng::ui
