@@ -15,8 +15,6 @@ namespace {
 // passes: beyond this many, whole passes are skipped without their events.
 constexpr int kMaxPassesPerAdvance = 8;
 
-AnimatorSystem* g_currentSystem = nullptr;
-
 // Names behind the identifiers, for readable warnings.
 std::unordered_map<int, std::string>& KnownNames() {
   static std::unordered_map<int, std::string> names;
@@ -449,66 +447,6 @@ void Animator::OnEnable() {
 void Animator::OnDisable() {
   if (system_) system_->Remove(*this);
   system_ = nullptr;
-}
-
-// ---- System -----------------------------------------------------------------------------
-
-AnimatorSystem::AnimatorSystem() : previous_(g_currentSystem) {
-  g_currentSystem = this;
-}
-
-AnimatorSystem::~AnimatorSystem() {
-  for (Animator* a : animators_) {
-    if (a) a->system_ = nullptr;
-  }
-  if (g_currentSystem == this) {
-    g_currentSystem = previous_;
-    return;
-  }
-  // Destroyed out of order: unlink from the chain of newer systems.
-  for (AnimatorSystem* s = g_currentSystem; s; s = s->previous_) {
-    if (s->previous_ == this) {
-      s->previous_ = previous_;
-      break;
-    }
-  }
-}
-
-AnimatorSystem* AnimatorSystem::Current() {
-  return g_currentSystem;
-}
-
-void AnimatorSystem::Add(Animator& animator) {
-  animators_.push_back(&animator);
-}
-
-void AnimatorSystem::Remove(Animator& animator) {
-  auto it = std::find(animators_.begin(), animators_.end(), &animator);
-  if (it == animators_.end()) return;
-  *it = nullptr;
-  dirty_ = true;
-  if (!advancing_) Compact();
-}
-
-void AnimatorSystem::Compact() {
-  animators_.erase(std::remove(animators_.begin(), animators_.end(), nullptr), animators_.end());
-  dirty_ = false;
-}
-
-void AnimatorSystem::Advance(float dt) {
-  advancing_ = true;
-  const size_t n = animators_.size();  // those enabled during the pass wait for the next one
-  for (size_t i = 0; i < n; ++i) {
-    Animator* a = animators_[i];
-    if (a && a->isActiveAndEnabled()) a->Advance(dt);
-  }
-  advancing_ = false;
-  if (dirty_) Compact();
-}
-
-size_t AnimatorSystem::Count() const {
-  return static_cast<size_t>(
-      std::count_if(animators_.begin(), animators_.end(), [](Animator* a) { return a; }));
 }
 
 }  // namespace eng

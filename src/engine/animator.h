@@ -45,6 +45,7 @@
 
 #include "engine/animation.h"
 #include "engine/component.h"
+#include "engine/member_system.h"
 #include "engine/tracked.h"
 
 namespace eng {
@@ -98,7 +99,7 @@ class Animator final : public Component {
   void OnDisable() override;
 
  private:
-  friend class AnimatorSystem;
+  friend class MemberSystem<AnimatorSystem, Animator>;
 
   struct Value {
     float f = 0;
@@ -142,30 +143,6 @@ class Animator final : public Component {
 // Advances the enabled Animators: frame step 7. The world owns one; an Animator joins the
 // newest live system when it is enabled and leaves it when disabled. Systems nest: a test may
 // make its own after the world and drive it, and must destroy it before the world.
-class AnimatorSystem {
- public:
-  AnimatorSystem();
-  ~AnimatorSystem();
-  AnimatorSystem(const AnimatorSystem&) = delete;
-  AnimatorSystem& operator=(const AnimatorSystem&) = delete;
-
-  static AnimatorSystem* Current();
-
-  // Once per frame with the scaled frame time. Animators enabled during the call wait for the
-  // next one; those disabled during it are skipped.
-  void Advance(float dt);
-  size_t Count() const;
-
- private:
-  friend class Animator;
-  void Add(Animator& animator);
-  void Remove(Animator& animator);
-  void Compact();
-
-  std::vector<Animator*> animators_;  // enable order; null where one left during an advance
-  AnimatorSystem* previous_ = nullptr;
-  bool advancing_ = false;
-  bool dirty_ = false;
-};
+class AnimatorSystem final : public MemberSystem<AnimatorSystem, Animator> {};
 
 }  // namespace eng

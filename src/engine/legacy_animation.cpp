@@ -8,10 +8,6 @@
 #include "engine/scene_object.h"
 
 namespace eng {
-namespace {
-LegacyAnimationSystem* g_currentSystem = nullptr;
-}  // namespace
-
 // ---- Animation --------------------------------------------------------------------------
 
 bool Animation::Play() {
@@ -116,67 +112,6 @@ void Animation::OnDisable() {
   Stop();
   if (system_) system_->Remove(*this);
   system_ = nullptr;
-}
-
-// ---- System -----------------------------------------------------------------------------
-
-LegacyAnimationSystem::LegacyAnimationSystem() : previous_(g_currentSystem) {
-  g_currentSystem = this;
-}
-
-LegacyAnimationSystem::~LegacyAnimationSystem() {
-  for (Animation* a : animations_) {
-    if (a) a->system_ = nullptr;
-  }
-  if (g_currentSystem == this) {
-    g_currentSystem = previous_;
-    return;
-  }
-  // Destroyed out of order: unlink from the chain of newer systems.
-  for (LegacyAnimationSystem* s = g_currentSystem; s; s = s->previous_) {
-    if (s->previous_ == this) {
-      s->previous_ = previous_;
-      break;
-    }
-  }
-}
-
-LegacyAnimationSystem* LegacyAnimationSystem::Current() {
-  return g_currentSystem;
-}
-
-void LegacyAnimationSystem::Add(Animation& animation) {
-  animations_.push_back(&animation);
-}
-
-void LegacyAnimationSystem::Remove(Animation& animation) {
-  auto it = std::find(animations_.begin(), animations_.end(), &animation);
-  if (it == animations_.end()) return;
-  *it = nullptr;
-  dirty_ = true;
-  if (!advancing_) Compact();
-}
-
-void LegacyAnimationSystem::Compact() {
-  animations_.erase(std::remove(animations_.begin(), animations_.end(), nullptr),
-                    animations_.end());
-  dirty_ = false;
-}
-
-void LegacyAnimationSystem::Advance(float dt) {
-  advancing_ = true;
-  const size_t n = animations_.size();  // those enabled during the pass wait for the next one
-  for (size_t i = 0; i < n; ++i) {
-    Animation* a = animations_[i];
-    if (a && a->isActiveAndEnabled()) a->Advance(dt);
-  }
-  advancing_ = false;
-  if (dirty_) Compact();
-}
-
-size_t LegacyAnimationSystem::Count() const {
-  return static_cast<size_t>(
-      std::count_if(animations_.begin(), animations_.end(), [](Animation* a) { return a; }));
 }
 
 }  // namespace eng

@@ -21,6 +21,7 @@
 
 #include "engine/animation.h"
 #include "engine/component.h"
+#include "engine/member_system.h"
 #include "engine/tracked.h"
 
 namespace eng {
@@ -54,7 +55,7 @@ class Animation final : public Component {
   void OnDisable() override;
 
  private:
-  friend class LegacyAnimationSystem;
+  friend class MemberSystem<LegacyAnimationSystem, Animation>;
   void Advance(float dt);
   void ApplyPose();
 
@@ -68,30 +69,6 @@ class Animation final : public Component {
 // Animation joins the newest live system when it is enabled and leaves it when disabled.
 // Systems nest: a test may make its own after the world and drive it, and must destroy it
 // before the world.
-class LegacyAnimationSystem {
- public:
-  LegacyAnimationSystem();
-  ~LegacyAnimationSystem();
-  LegacyAnimationSystem(const LegacyAnimationSystem&) = delete;
-  LegacyAnimationSystem& operator=(const LegacyAnimationSystem&) = delete;
-
-  static LegacyAnimationSystem* Current();
-
-  // Once per frame with the scaled frame time. Animations enabled during the call wait for
-  // the next one; those disabled during it are skipped.
-  void Advance(float dt);
-  size_t Count() const;
-
- private:
-  friend class Animation;
-  void Add(Animation& animation);
-  void Remove(Animation& animation);
-  void Compact();
-
-  std::vector<Animation*> animations_;  // enable order; null where one left during an advance
-  LegacyAnimationSystem* previous_ = nullptr;
-  bool advancing_ = false;
-  bool dirty_ = false;
-};
+class LegacyAnimationSystem final : public MemberSystem<LegacyAnimationSystem, Animation> {};
 
 }  // namespace eng
