@@ -6,9 +6,7 @@
 #include <new>
 
 #include "alloc_counter.h"
-#include "engine/animation.h"
-#include "engine/mesh.h"
-#include "game/components.h"
+#include "app/game_session.h"
 
 namespace {
 thread_local long g_allocations = 0;
@@ -51,8 +49,6 @@ void operator delete[](void* p, std::size_t) noexcept {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  RegisterGameComponents();
-  eng::RegisterAnimationAssets();
-  eng::RegisterMeshAssets();
+  RegisterEverything();
   return RUN_ALL_TESTS();
 }

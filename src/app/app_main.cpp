@@ -1,0 +1,24 @@
+// The game's entry point: reads the command line (app_options.h), then runs the asset
+// check, the headless simulation or the window.
+#include <cstdio>
+
+#include "app/app_options.h"
+#include "app/check_assets.h"
+#include "app/desktop_app.h"
+#include "app/game_session.h"
+#include "app/headless_runner.h"
+
+int main(int argc, char** argv) {
+  AppOptions options;
+  if (!ParseAppOptions(argc, argv, options, stderr)) return 2;
+  RegisterEverything();
+  if (options.checkAssets) return CheckAssets(options.assets, stdout) == 0 ? 0 : 1;
+
+  GameSession session(options.dataDir, options.assets, options.level);
+  if (!session.Start()) {
+    std::fprintf(stderr, "The main scene did not load; see the errors above.\n");
+    return 1;
+  }
+  if (options.headless) return RunHeadless(session, options, stdout);
+  return RunDesktop(session, options, stdout);
+}

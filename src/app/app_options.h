@@ -1,0 +1,26 @@
+// The command line of the game, shared by every way it runs (window, headless, demo).
+//
+//   bubbleride [--data-dir DIR] [--assets DIR] [--level N] [--autoplay]
+//              [--frames N [--screenshot FILE.png]] [--headless] [--demo]
+//   bubbleride --check-assets [--assets DIR]
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+struct AppOptions {
+  std::filesystem::path dataDir;  // default: the user's data folder
+  std::filesystem::path assets;   // default: the shipped assets
+  int level = -1;                 // saved level index to start at on a fresh data folder
+  int frames = 0;                 // 0: run until the window closes (or the demo ends)
+  std::filesystem::path screenshot;
+  bool autoplay = false;  // the bot plays
+  bool headless = false;  // no window: the simulation only, at a fixed frame time
+  bool demo = false;      // headless autoplay of every level with a report
+  bool checkAssets = false;
+};
+
+// Fills `out` from the arguments. False, with one line on `err` saying what is wrong and
+// the usage, for an unknown flag or a bad value.
+bool ParseAppOptions(int argc, char** argv, AppOptions& out, std::FILE* err);

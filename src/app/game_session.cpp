@@ -1,0 +1,50 @@
+#include "app/game_session.h"
+
+#include "core/save_data.h"
+#include "core/save_document.h"
+#include "core/save_load_system.h"
+#include "engine/animation.h"
+#include "engine/mesh.h"
+#include "game/components.h"
+#include "render/procedural_meshes.h"
+
+void RegisterEverything() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterGameComponents();
+  eng::RegisterAnimationAssets();
+  eng::RegisterMeshAssets();
+  render::RegisterProceduralMeshes();
+}
+
+GameSession::GameSession(const std::filesystem::path& dataDir,
+                         const std::filesystem::path& assets, int startLevel)
+    : prefs_(dataDir), analytics_(dataDir / "analytics.jsonl"), assets_(assets) {
+  RegisterEverything();
+  if (startLevel >= 0) {
+    if (prefs_.HasKey(SaveLoadSystem::DataKey)) {
+      eng::log::Warning("--level is for a fresh data folder; this one has progress, kept as it is");
+    } else {
+      SaveLoadData data;
+      data.Game.Level.Load(startLevel);
+      prefs_.SetString(SaveLoadSystem::DataKey, SaveDocument::Write(data));
+      prefs_.Save();
+    }
+  }
+  world_ = std::make_unique<eng::World>(
+      eng::Services{&prefs_, &analytics_, &social_, &logWindow_, &assets_, nullptr});
+}
+
+GameSession::~GameSession() { Quit(); }
+
+bool GameSession::Start() {
+  main_ = LoadMainScene(*world_);
+  return main_.game && main_.saveSystem;
+}
+
+void GameSession::Quit() {
+  if (quit_) return;
+  quit_ = true;
+  world_->Quit();
+}

@@ -1,0 +1,7 @@
+#include "render/procedural_meshes.h"
+
+namespace render {
+
+void RegisterProceduralMeshes() {}
+
+}  // namespace render

@@ -1,0 +1,61 @@
+// Draws a world: the active camera's view of the loaded scenes, then the UI canvases on
+// top. Everything drawn comes from the scene's own data (transforms, mesh renderers,
+// materials, the active scene's sky box, particle systems, canvases), so every GPU
+// resource can be thrown away and made again from it at any time (a lost WebGL context).
+//
+// Order of a draw: clear, sky box, opaque meshes, particles (blended, no depth write),
+// screen-space UI. Call `Render` after World::Frame (frame step 8).
+//
+// Needs a current OpenGL ES 3.0 / WebGL2 context for Init, Render and Release.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace eng {
+class World;
+}
+
+namespace render {
+
+class SceneRenderer;
+class UiRenderer;
+class TextureCache;
+
+struct RenderStats {
+  int drawCalls = 0;
+  int triangles = 0;
+};
+
+class Renderer {
+ public:
+  Renderer();
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Compiles the shaders and makes the shared GPU objects. False with `error` set when the
+  // context cannot run them.
+  bool Init(std::string& error);
+
+  // Draws one frame into the default framebuffer of `width` x `height` pixels.
+  void Render(eng::World& world, int width, int height);
+
+  // The context and every object in it are gone: forget them without deleting. The next
+  // Init (on the restored context) makes them again; Render does nothing until then.
+  void ContextLost();
+  // Deletes every GPU object (the context is still current).
+  void Release();
+
+  bool ready() const { return ready_; }
+  const RenderStats& stats() const { return stats_; }
+
+ private:
+  std::unique_ptr<TextureCache> textures_;
+  std::unique_ptr<SceneRenderer> scene_;
+  std::unique_ptr<UiRenderer> ui_;
+  RenderStats stats_;
+  bool ready_ = false;
+};
+
+}  // namespace render
