@@ -1,7 +1,7 @@
 # Set-up commands; each one installs what it needs first.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps test play build release clean format
+.PHONY: deps test play build release clean format demo bench soak fuzz web serve
 
 deps:
 	@bash scripts/deps.sh
@@ -11,14 +11,33 @@ build: deps
 	cmake --build --preset debug -j $(JOBS)
 
 release: deps
-	cmake --preset release -DBR_TESTS=OFF
+	cmake --preset release -DBR_TESTS=OFF -DBR_BENCH=OFF
 	cmake --build --preset release -j $(JOBS)
 
 test: build
 	ctest --preset debug -j $(JOBS)
 
 play: release
-	./build/release/bubbleride $(ARGS)
+	@bash scripts/play.sh $(ARGS)
+
+# Headless autoplay of every level, one line per level and a summary.
+demo: release
+	./build/release/bubbleride --demo --data-dir build/demo-data $(ARGS)
+
+bench: deps
+	@bash scripts/bench.sh
+
+soak: release
+	@bash scripts/soak.sh
+
+fuzz: deps
+	@bash scripts/fuzz.sh
+
+web: deps
+	@bash scripts/web.sh
+
+serve: web
+	@bash scripts/serve.sh $(ARGS)
 
 format:
 	clang-format -i $$(git ls-files 'src/*.h' 'src/*.cpp' 'tests/*.h' 'tests/*.cpp')
