@@ -1,8 +1,232 @@
 #include "app/desktop_app.h"
 
-#include "app/game_session.h"
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
 
-int RunDesktop(GameSession&, const AppOptions&, std::FILE*) {
-  std::fprintf(stderr, "No window yet; run with --headless\n");
-  return kNoDisplayExitCode;
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/game_session.h"
+#include "app/screenshot.h"
+#include "engine/log.h"
+#include "render/gl.h"
+#include "render/renderer.h"
+
+namespace {
+
+constexpr int kWindowWidth = 540;
+constexpr int kWindowHeight = 960;
+// A long stall (a dragged window, a debugger) must not arrive as one huge step.
+constexpr float kMaxFrameTime = 0.1f;
+
+// What the window's callbacks need; GLFW hands it back through the user pointer.
+struct WindowState {
+  eng::Input* input = nullptr;
+  GLFWwindow* window = nullptr;
+  bool fingerDown = false;
+  int framebufferWidth = 0;
+  int framebufferHeight = 0;
+  bool debugToggleRequested = false;
+};
+
+WindowState& StateOf(GLFWwindow* window) {
+  return *static_cast<WindowState*>(glfwGetWindowUserPointer(window));
+}
+
+// Window coordinates (top-left origin, screen units) to framebuffer pixels with the origin
+// at the bottom-left, as the game's input wants.
+eng::Vec2 ToScreen(GLFWwindow* window, double x, double y) {
+  int ww = 0, wh = 0, fw = 0, fh = 0;
+  glfwGetWindowSize(window, &ww, &wh);
+  glfwGetFramebufferSize(window, &fw, &fh);
+  const float sx = ww > 0 ? static_cast<float>(fw) / static_cast<float>(ww) : 1.f;
+  const float sy = wh > 0 ? static_cast<float>(fh) / static_cast<float>(wh) : 1.f;
+  return eng::Vec2{static_cast<float>(x) * sx, static_cast<float>(fh) - static_cast<float>(y) * sy};
+}
+
+eng::Vec2 CursorScreen(GLFWwindow* window) {
+  double x = 0, y = 0;
+  glfwGetCursorPos(window, &x, &y);
+  return ToScreen(window, x, y);
+}
+
+void OnCursor(GLFWwindow* window, double x, double y) {
+  WindowState& s = StateOf(window);
+  const eng::Vec2 p = ToScreen(window, x, y);
+  s.input->MouseMove(p);
+  if (s.fingerDown) s.input->TouchMove(0, p);
+}
+
+void OnButton(GLFWwindow* window, int button, int action, int) {
+  WindowState& s = StateOf(window);
+  const eng::Vec2 p = CursorScreen(window);
+  s.input->MouseMove(p);
+  if (button == GLFW_MOUSE_BUTTON_LEFT) {
+    // The primary button is a finger on the glass.
+    if (action == GLFW_PRESS && !s.fingerDown) {
+      s.fingerDown = true;
+      s.input->TouchDown(0, p);
+    } else if (action == GLFW_RELEASE && s.fingerDown) {
+      s.fingerDown = false;
+      s.input->TouchUp(0, p);
+    }
+  } else if (button == GLFW_MOUSE_BUTTON_RIGHT || button == GLFW_MOUSE_BUTTON_MIDDLE) {
+    const int index = button == GLFW_MOUSE_BUTTON_RIGHT ? 1 : 2;
+    if (action == GLFW_PRESS) s.input->MouseButtonDown(index);
+    if (action == GLFW_RELEASE) s.input->MouseButtonUp(index);
+  }
+}
+
+void OnKey(GLFWwindow* window, int key, int, int action, int) {
+  if (action != GLFW_PRESS) return;
+  if (key == GLFW_KEY_ESCAPE) glfwSetWindowShouldClose(window, GLFW_TRUE);
+  if (key == GLFW_KEY_F1 || key == GLFW_KEY_GRAVE_ACCENT)
+    StateOf(window).debugToggleRequested = true;
+}
+
+void OnFramebufferSize(GLFWwindow* window, int width, int height) {
+  WindowState& s = StateOf(window);
+  s.framebufferWidth = width;
+  s.framebufferHeight = height;
+  if (width > 0 && height > 0) s.input->SetScreenSize(width, height);
+}
+
+void OnFocus(GLFWwindow* window, int focused) {
+  // A finger cannot stay on the glass while the window is gone.
+  WindowState& s = StateOf(window);
+  if (!focused && s.fingerDown) {
+    s.fingerDown = false;
+    s.input->TouchCancel(0);
+  }
+}
+
+// The tester's key: shows or hides the debug tools (QA console, log window, frame rate).
+void ToggleDebugTools() {}
+
+double Percentile(std::vector<double> values, double q) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  const size_t i =
+      std::min(values.size() - 1, static_cast<size_t>(q * static_cast<double>(values.size())));
+  return values[i];
+}
+
+}  // namespace
+
+int RunDesktop(GameSession& session, const AppOptions& options, std::FILE* out) {
+  glfwSetErrorCallback([](int, const char*) {});
+  if (!glfwInit()) {
+    std::fprintf(stderr,
+                 "No display to open the game's window on: try 'make demo' (headless autoplay) "
+                 "or 'make web' (the browser build).\n");
+    return kNoDisplayExitCode;
+  }
+  glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+  glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
+  glfwWindowHint(GLFW_DEPTH_BITS, 24);
+  GLFWwindow* window =
+      glfwCreateWindow(kWindowWidth, kWindowHeight, "bubbleride", nullptr, nullptr);
+  if (!window) {
+    glfwTerminate();
+    std::fprintf(stderr,
+                 "Cannot open an OpenGL ES 3.0 window here: try 'make demo' (headless autoplay) "
+                 "or 'make web' (the browser build).\n");
+    return kNoDisplayExitCode;
+  }
+  glfwMakeContextCurrent(window);
+  // The loop paces itself to the game's target rate; the swap must not wait on top of it.
+  glfwSwapInterval(0);
+
+  eng::World& world = session.world();
+  WindowState state;
+  state.input = &world.input();
+  state.window = window;
+  glfwSetWindowUserPointer(window, &state);
+  glfwSetCursorPosCallback(window, OnCursor);
+  glfwSetMouseButtonCallback(window, OnButton);
+  glfwSetKeyCallback(window, OnKey);
+  glfwSetFramebufferSizeCallback(window, OnFramebufferSize);
+  glfwSetWindowFocusCallback(window, OnFocus);
+  glfwGetFramebufferSize(window, &state.framebufferWidth, &state.framebufferHeight);
+  world.input().SetScreenSize(state.framebufferWidth, state.framebufferHeight);
+
+  render::Renderer renderer;
+  std::string error;
+  if (!renderer.Init(error)) {
+    eng::log::Error("The renderer cannot start: " + error);
+    glfwDestroyWindow(window);
+    glfwTerminate();
+    return 1;
+  }
+
+  // A run of a fixed number of frames (screenshots, measurements) steps exactly 1/60 s per
+  // frame so that it shows the same moment on every machine.
+  const bool fixedRun = options.frames > 0;
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> workMs;
+  workMs.reserve(fixedRun ? static_cast<size_t>(options.frames) : 4096);
+  auto last = Clock::now();
+  auto deadline = last;
+  int frame = 0;
+  int exitCode = 0;
+  while (!glfwWindowShouldClose(window)) {
+    glfwPollEvents();
+    const auto now = Clock::now();
+    float dt = std::chrono::duration<float>(now - last).count();
+    last = now;
+    if (fixedRun) dt = 1.f / 60.f;
+    dt = std::min(dt, kMaxFrameTime);
+
+    if (state.debugToggleRequested) {
+      state.debugToggleRequested = false;
+      ToggleDebugTools();
+    }
+    const auto workStart = Clock::now();
+    world.Frame(dt);
+    renderer.Render(world, state.framebufferWidth, state.framebufferHeight);
+    ++frame;
+    const bool lastFrame = fixedRun && frame >= options.frames;
+    if (lastFrame && !options.screenshot.empty()) {
+      glFinish();
+      if (!WriteScreenshot(options.screenshot, state.framebufferWidth, state.framebufferHeight,
+                           error)) {
+        eng::log::Error(error);
+        exitCode = 1;
+      } else {
+        std::fprintf(out, "screenshot: %s (%d x %d, frame %d)\n",
+                     options.screenshot.string().c_str(), state.framebufferWidth,
+                     state.framebufferHeight, frame);
+      }
+    }
+    glfwSwapBuffers(window);
+    workMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - workStart).count());
+    if (lastFrame) break;
+
+    // Sleep to the next frame of the target rate; a late frame starts the next at once.
+    const int fps = world.targetFrameRate() > 0 ? world.targetFrameRate() : 60;
+    deadline +=
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+    const auto after = Clock::now();
+    if (deadline > after) {
+      std::this_thread::sleep_until(deadline);
+    } else {
+      deadline = after;
+    }
+  }
+
+  if (!workMs.empty()) {
+    std::fprintf(out,
+                 "frames: %d, frame work (simulation + draw + swap): median %.2f ms, p99 %.2f ms\n",
+                 frame, Percentile(workMs, 0.5), Percentile(workMs, 0.99));
+  }
+  session.Quit();
+  renderer.Release();
+  glfwDestroyWindow(window);
+  glfwTerminate();
+  return exitCode;
 }
