@@ -37,6 +37,10 @@ bool SafeRelative(std::string_view path) {
 AssetDatabase::AssetDatabase(std::filesystem::path root) : root_(std::move(root)) {}
 AssetDatabase::~AssetDatabase() = default;
 
+void AssetDatabase::AddMemoryFile(std::string path, std::string bytes) {
+  memoryFiles_.insert_or_assign(std::move(path), std::move(bytes));
+}
+
 std::filesystem::path AssetDatabase::DefaultRoot() {
   if (const char* env = std::getenv("BUBBLERIDE_ASSETS"); env && *env) return env;
   return BR_ASSETS_DIR;
@@ -47,6 +51,15 @@ bool AssetDatabase::ReadText(std::string_view path, std::string& out, std::strin
     // Built by appending: GCC 12 warns falsely (-Wrestrict) on "literal" + string&&.
     error.assign(1, '\'').append(path).append("' is not a path inside the assets folder");
     return false;
+  }
+  if (!memoryFiles_.empty()) {
+    const auto it = memoryFiles_.find(path);
+    if (it == memoryFiles_.end()) {
+      error.assign("no packed file '").append(path).append("'");
+      return false;
+    }
+    out = it->second;
+    return true;
   }
   std::ifstream in(root_ / std::filesystem::path(std::string(path)), std::ios::binary);
   if (!in) {
@@ -163,6 +176,21 @@ void AssetDatabase::RegisterKind(const char* kind, Loader loader) {
   Kinds()[kind] = loader;
 }
 
+namespace {
+struct Generated {
+  std::string kind;
+  AssetDatabase::Maker make;
+};
+std::map<std::string, Generated, std::less<>>& GeneratedAssets() {
+  static std::map<std::string, Generated, std::less<>> generated;
+  return generated;
+}
+}  // namespace
+
+void AssetDatabase::RegisterGenerated(std::string_view path, const char* kind, Maker make) {
+  GeneratedAssets()[std::string(path)] = Generated{kind, make};
+}
+
 Asset* AssetDatabase::Add(std::string_view path, std::unique_ptr<Asset> asset) {
   if (!asset || path.empty() || assets_.find(path) != assets_.end()) {
     log::Error("Asset '" + std::string(path) + "' cannot be added: " +
@@ -179,6 +207,23 @@ Asset* AssetDatabase::Add(std::string_view path, std::unique_ptr<Asset> asset) {
 
 Asset* AssetDatabase::Load(std::string_view path, std::string_view kind, World& world,
                            std::vector<LoadError>& errors) {
+  if (auto g = GeneratedAssets().find(path); g != GeneratedAssets().end()) {
+    if (auto it = assets_.find(path); it != assets_.end()) return it->second.get();
+    if (g->second.kind != kind) {
+      errors.push_back({std::string(path), "", "",
+                        "is a generated " + g->second.kind + ", not a " + std::string(kind)});
+      return nullptr;
+    }
+    std::unique_ptr<Asset> asset = g->second.make ? g->second.make() : nullptr;
+    if (!asset) {
+      errors.push_back({std::string(path), "", "", "its generator made nothing"});
+      return nullptr;
+    }
+    asset->path_ = std::string(path);
+    Asset* raw = asset.get();
+    assets_.emplace(std::string(path), std::move(asset));
+    return raw;
+  }
   if (kind == ObjectTemplate::kAssetKind) return LoadTemplate(path, world, errors);
   if (kind == Material::kAssetKind) return LoadMaterial(path, errors);
   auto loader = Kinds().find(kind);

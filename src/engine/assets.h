@@ -70,8 +70,14 @@ class AssetDatabase {
   // The folder the game ships with (set at build time), or $BUBBLERIDE_ASSETS.
   static std::filesystem::path DefaultRoot();
 
-  // Reads a file under the assets folder. False with `error` set when it cannot.
+  // Reads a file under the assets folder (bytes as they are, text or not), or from memory
+  // once files were added there. False with `error` set when it cannot.
   bool ReadText(std::string_view path, std::string& out, std::string& error) const;
+
+  // Serves `path` from memory. The browser build has no file system: it hands in its packed
+  // files at start-up, and from the first one on every read comes from memory, the folder is
+  // never touched. A second file under the same path replaces the first.
+  void AddMemoryFile(std::string path, std::string bytes);
 
   // Loads once, then returns the same asset. Null after errors (appended to `errors`).
   ObjectTemplate* LoadTemplate(std::string_view path, World& world, std::vector<LoadError>& errors);
@@ -88,6 +94,13 @@ class AssetDatabase {
                                             std::vector<LoadError>& errors);
   static void RegisterKind(const char* kind, Loader loader);
 
+  // Assets made in code on first use. A path registered here loads through `Load` by
+  // calling `make` instead of reading a file, once per database, so every fresh world finds
+  // it by name without start-up work per world. `kind` must match the kind `Load` asks for.
+  // Register once at start-up; registering a path again replaces its maker.
+  using Maker = std::unique_ptr<Asset> (*)();
+  static void RegisterGenerated(std::string_view path, const char* kind, Maker make);
+
   // Keeps an asset made in code (a generated mesh) under `path`, as if loaded from there, so
   // that scene files and `Load` find it by that name. Returns it, or null (with an error
   // logged, and the asset freed) when the path is empty or already taken.
@@ -99,6 +112,7 @@ class AssetDatabase {
 
  private:
   std::filesystem::path root_;
+  std::map<std::string, std::string, std::less<>> memoryFiles_;
   std::map<std::string, std::unique_ptr<Asset>, std::less<>> assets_;
   std::vector<std::string> loading_;  // templates being loaded, to catch cycles
   std::vector<std::string> buildScenes_;
