@@ -1,7 +1,57 @@
 #include "render/procedural_meshes.h"
 
-namespace render {
+#include "engine/assets.h"
+#include "render/mesh_gen.h"
 
-void RegisterProceduralMeshes() {}
+namespace render {
+namespace {
+
+struct Named {
+  const char* path;
+  eng::AssetDatabase::Maker make;
+};
+
+// A mesh maker as the asset database calls it.
+template <std::unique_ptr<eng::Mesh> (*F)()>
+std::unique_ptr<eng::Asset> Make() {
+  return F();
+}
+
+constexpr Named kMeshes[] = {
+    {"generated/ground", &Make<gen::Ground>},
+    {"generated/road_segment", &Make<gen::RoadSegment>},
+    {"generated/platform", &Make<gen::Platform>},
+    {"generated/lift", &Make<gen::Lift>},
+    {"generated/tree", &Make<gen::Tree>},
+    {"generated/tree_trunk", &Make<gen::TreeTrunk>},
+    {"generated/tree_crown", &Make<gen::TreeCrown>},
+    {"generated/rock", &Make<gen::Rock>},
+    {"generated/bush", &Make<gen::Bush>},
+    {"generated/cube", &Make<gen::Cube>},
+    {"generated/sphere", &Make<gen::Sphere>},
+    {"generated/cylinder", &Make<gen::Cylinder>},
+    {"generated/arch", &Make<gen::Arch>},
+    {"generated/flag", &Make<gen::Flag>},
+};
+
+}  // namespace
+
+void RegisterProceduralMeshes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  for (const Named& m : kMeshes) {
+    eng::AssetDatabase::RegisterGenerated(m.path, eng::Mesh::kAssetKind, m.make);
+  }
+}
+
+std::span<const char* const> ProceduralMeshPaths() {
+  static const auto paths = [] {
+    std::vector<const char*> out;
+    for (const Named& m : kMeshes) out.push_back(m.path);
+    return out;
+  }();
+  return paths;
+}
 
 }  // namespace render

@@ -1,0 +1,94 @@
+// Building blocks of the generated meshes: a vertex/triangle accumulator and the few
+// primitive shapes the toys, the rig and the props are made of.
+//
+// Every shape is appended in place (placed, sized) so that one mesh can hold several parts.
+// Triangles are oriented by the normals of their corners: `Tri` flips a triangle whose face
+// normal disagrees with its corners' normals, so a generator only has to get the normals right
+// for the winding to come out clockwise seen from the outside.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/mesh.h"
+
+namespace render::gen {
+
+struct MeshBuilder {
+  std::vector<eng::Vec3> positions;
+  std::vector<eng::Vec3> normals;
+  std::vector<eng::Vec2> uv;
+  std::vector<uint32_t> indices;
+
+  uint32_t count() const { return static_cast<uint32_t>(positions.size()); }
+  // Appends a vertex (the normal is normalised here) and returns its index.
+  uint32_t Vertex(eng::Vec3 p, eng::Vec3 n, eng::Vec2 t = eng::Vec2(0.f));
+  // A triangle, wound so that its face normal agrees with its corners' normals.
+  void Tri(uint32_t a, uint32_t b, uint32_t c);
+  // Two triangles over the corners a, b, c, d in order around the quad.
+  void Quad(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+  // Moves and turns the vertices from `first` on: p -> offset + rotation * p.
+  void Transform(uint32_t first, eng::Quat rotation, eng::Vec3 offset);
+
+  // The mesh of everything appended (no blend shapes).
+  std::unique_ptr<eng::Mesh> Build() const;
+};
+
+// One ring of a surface of revolution: its radius, its height along the axis and its normal
+// in the profile plane (outward radial part, axial part). A radius of 0 is a pole (one
+// vertex). `seam` starts a new smooth run at this ring: it is not joined to the ring before,
+// which gives a hard edge when two rings share a position with different normals.
+struct Ring {
+  float radius;
+  float height;
+  eng::Vec2 normal;
+  bool seam = false;
+};
+
+// Revolves `profile` about the axis through `origin` along `axis` with `slices` columns.
+// Returns the index of the first vertex added. uv: u around, v along the profile.
+uint32_t AddLathe(MeshBuilder& b, eng::Vec3 origin, eng::Vec3 axis, std::span<const Ring> profile,
+                  int slices);
+
+// ---- Primitives, each appended to `b` ---------------------------------------------------
+
+// A UV sphere; `radii` makes an ellipsoid (normals stay correct for it).
+void AddSphere(MeshBuilder& b, eng::Vec3 center, eng::Vec3 radii, int slices, int stacks);
+// An upright cylinder (a cone frustum when `topRadius` differs) standing on `base`, with hard
+// cap edges.
+void AddCylinder(MeshBuilder& b, eng::Vec3 base, float radius, float topRadius, float height,
+                 int slices, bool caps = true);
+// A box with edges rounded by `round` (0: a plain box with hard edges); uv per face in world
+// units, so that textures repeat by size.
+void AddRoundedBox(MeshBuilder& b, eng::Vec3 center, eng::Vec3 size, float round, int segments);
+// A rod from `from` to `to` with round ends (fingers, legs, rails).
+void AddCapsule(MeshBuilder& b, eng::Vec3 from, eng::Vec3 to, float radius, int slices, int stacks);
+// A flat rectangle centred at `center`, spanning `u` and `v` (half extents included), facing
+// along `normal`; uv 0..1.
+void AddQuad(MeshBuilder& b, eng::Vec3 center, eng::Vec3 u, eng::Vec3 v, eng::Vec3 normal);
+
+}  // namespace render::gen
+
+// ---- The named meshes (procedural_meshes.h lists their asset paths) ----------------------
+
+namespace render::gen {
+
+std::unique_ptr<eng::Mesh> Ground();
+std::unique_ptr<eng::Mesh> RoadSegment();
+std::unique_ptr<eng::Mesh> Platform();
+std::unique_ptr<eng::Mesh> Lift();
+std::unique_ptr<eng::Mesh> Tree();
+std::unique_ptr<eng::Mesh> TreeTrunk();
+std::unique_ptr<eng::Mesh> TreeCrown();
+std::unique_ptr<eng::Mesh> Rock();
+std::unique_ptr<eng::Mesh> Bush();
+std::unique_ptr<eng::Mesh> Cube();
+std::unique_ptr<eng::Mesh> Sphere();
+std::unique_ptr<eng::Mesh> Cylinder();
+std::unique_ptr<eng::Mesh> Arch();
+std::unique_ptr<eng::Mesh> Flag();
+
+}  // namespace render::gen
