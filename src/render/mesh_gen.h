@@ -91,4 +91,21 @@ std::unique_ptr<eng::Mesh> Cylinder();
 std::unique_ptr<eng::Mesh> Arch();
 std::unique_ptr<eng::Mesh> Flag();
 
+// The pop-it toys (mesh_gen_toys.cpp).
+enum class Silhouette { Square, Circle, Heart, Star };
+// The toy's outline in x-y, counter-clockwise seen from the front (+z), about 2.2 across,
+// centred on x = 0, y = 1.2, so that a body stands from about y = 0.1 to 2.3.
+std::vector<eng::Vec2> Outline(Silhouette s);
+std::unique_ptr<eng::Mesh> PopitBody(Silhouette s);
+std::unique_ptr<eng::Mesh> PopitDeathBody(Silhouette s);
+std::unique_ptr<eng::Mesh> Pimple();
+std::unique_ptr<eng::Mesh> GooglyEye();
+std::unique_ptr<eng::Mesh> Pupil();
+std::unique_ptr<eng::Mesh> PopitLeg();
+std::unique_ptr<eng::Mesh> Coin();
+
+// The rig (mesh_gen_rig.cpp).
+std::unique_ptr<eng::Mesh> Hand(bool right);
+std::unique_ptr<eng::Mesh> Finger();
+
 }  // namespace render::gen

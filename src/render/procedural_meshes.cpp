@@ -17,7 +17,39 @@ std::unique_ptr<eng::Asset> Make() {
   return F();
 }
 
+template <gen::Silhouette S>
+std::unique_ptr<eng::Asset> Body() {
+  return gen::PopitBody(S);
+}
+template <gen::Silhouette S>
+std::unique_ptr<eng::Asset> DeathBody() {
+  return gen::PopitDeathBody(S);
+}
+template <bool Right>
+std::unique_ptr<eng::Asset> HandMesh() {
+  return gen::Hand(Right);
+}
+
+using S = gen::Silhouette;
 constexpr Named kMeshes[] = {
+    {"generated/popit_square", &Body<S::Square>},
+    {"generated/popit_circle", &Body<S::Circle>},
+    {"generated/popit_heart", &Body<S::Heart>},
+    {"generated/popit_star", &Body<S::Star>},
+    // The death effect's body; the plain name is the square one.
+    {"generated/popit_death_body", &DeathBody<S::Square>},
+    {"generated/popit_death_square", &DeathBody<S::Square>},
+    {"generated/popit_death_circle", &DeathBody<S::Circle>},
+    {"generated/popit_death_heart", &DeathBody<S::Heart>},
+    {"generated/popit_death_star", &DeathBody<S::Star>},
+    {"generated/pimple", &Make<gen::Pimple>},
+    {"generated/googly_eye", &Make<gen::GooglyEye>},
+    {"generated/pupil", &Make<gen::Pupil>},
+    {"generated/popit_leg", &Make<gen::PopitLeg>},
+    {"generated/coin", &Make<gen::Coin>},
+    {"generated/hand_right", &HandMesh<true>},
+    {"generated/hand_left", &HandMesh<false>},
+    {"generated/finger", &Make<gen::Finger>},
     {"generated/ground", &Make<gen::Ground>},
     {"generated/road_segment", &Make<gen::RoadSegment>},
     {"generated/platform", &Make<gen::Platform>},

@@ -10,6 +10,7 @@
 #include "engine/mesh.h"
 #include "engine/scene_loader.h"
 #include "engine/world.h"
+#include "render/mesh_gen.h"
 
 namespace {
 
@@ -97,6 +98,87 @@ TEST_F(ProceduralMeshesTest, ConvexShapesFaceAwayFromTheirCentre) {
     }
     EXPECT_NEAR(m->bounds().size().x, 1.f, 1e-4f);
     EXPECT_NEAR(m->bounds().size().y, 1.f, 1e-4f);
+  }
+}
+
+// What a renderer draws for `m` with shape `shape` at `weight`.
+std::vector<Vec3> Deformed(const Mesh& m, size_t shape, float weight) {
+  std::vector<Vec3> out = m.vertices();
+  for (size_t i = 0; i < out.size(); ++i) {
+    out[i] += m.blendShape(shape).deltaVertices[i] * (weight / 100.f);
+  }
+  return out;
+}
+
+TEST_F(ProceduralMeshesTest, PushedPimpleDomeSinksBelowItsRim) {
+  const Mesh* m = Load("generated/pimple");
+  ASSERT_TRUE(m);
+  ASSERT_EQ(m->blendShapeCount(), 1u);
+  EXPECT_EQ(m->blendShape(0).name, "Push");
+  // The rim is the ring of highest vertices outside the dome's radius.
+  auto heights = [](const std::vector<Vec3>& v, float& rim, float& dome) {
+    rim = dome = -1e9f;
+    for (const Vec3& p : v) {
+      const float r = glm::length(glm::vec2(p.x, p.y));
+      (r > 0.125f ? rim : dome) = std::max(r > 0.125f ? rim : dome, p.z);
+    }
+  };
+  float rim, dome;
+  heights(m->vertices(), rim, dome);
+  EXPECT_GT(dome, rim + 0.05f) << "a fresh bubble stands out of its ring";
+  const std::vector<Vec3> pushed = Deformed(*m, 0, 100.f);
+  float pushedRim, pushedDome;
+  heights(pushed, pushedRim, pushedDome);
+  EXPECT_FLOAT_EQ(pushedRim, rim) << "the ring stays";
+  EXPECT_LE(pushedDome, rim) << "a popped bubble is a dimple";
+  // The centre of the dome (its highest point before) ends below the rim's top.
+  float centre = 1e9f;
+  for (size_t i = 0; i < pushed.size(); ++i) {
+    if (glm::length(glm::vec2(pushed[i].x, pushed[i].y)) < 1e-4f)
+      centre = std::min(centre, pushed[i].z);
+  }
+  EXPECT_LT(centre, rim - 0.03f);
+}
+
+TEST_F(ProceduralMeshesTest, DeathBodySquashesDownAndSpreadsSideways) {
+  for (const char* path : {"generated/popit_death_body", "generated/popit_death_heart"}) {
+    SCOPED_TRACE(path);
+    const Mesh* m = Load(path);
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->blendShapeCount(), 2u);
+    const eng::Bounds rest = m->bounds();
+    auto boundsOf = [](const std::vector<Vec3>& v) {
+      eng::Bounds b{v[0], v[0]};
+      for (const Vec3& p : v) {
+        b.min = glm::min(b.min, p);
+        b.max = glm::max(b.max, p);
+      }
+      return b;
+    };
+    const eng::Bounds squashed = boundsOf(Deformed(*m, 0, 100.f));
+    EXPECT_LT(squashed.size().y, rest.size().y * 0.6f);
+    EXPECT_LE(squashed.min.y, rest.min.y) << "pressed towards the ground, not lifted";
+    EXPECT_NEAR(squashed.size().x, rest.size().x, 1e-4f);
+    const eng::Bounds spread = boundsOf(Deformed(*m, 1, 100.f));
+    EXPECT_GT(spread.size().x, rest.size().x * 1.4f);
+    EXPECT_GT(spread.size().z, rest.size().z * 1.4f);
+    EXPECT_NEAR(spread.size().y, rest.size().y, 1e-4f);
+  }
+}
+
+TEST(ProceduralOutlines, EveryToyOutlineIsSeenWholeFromItsCentre) {
+  // The faces are fans from (0, 1.2): an outline that folds back past the centre would
+  // draw overlapping triangles on the face.
+  using render::gen::Silhouette;
+  for (Silhouette s :
+       {Silhouette::Square, Silhouette::Circle, Silhouette::Heart, Silhouette::Star}) {
+    SCOPED_TRACE(static_cast<int>(s));
+    const std::vector<glm::vec2> o = render::gen::Outline(s);
+    ASSERT_GE(o.size(), 16u);
+    for (size_t i = 0; i < o.size(); ++i) {
+      const glm::vec2 a = o[i] - glm::vec2(0, 1.2f), b = o[(i + 1) % o.size()] - glm::vec2(0, 1.2f);
+      ASSERT_GT(a.x * b.y - a.y * b.x, 0.f) << "edge " << i;
+    }
   }
 }
 
