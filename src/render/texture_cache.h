@@ -1,7 +1,12 @@
 // GPU textures by asset path, loaded on first use and shared: PNG files under the assets
 // folder (stb_image), and built-in sprites made in code whose names start with "builtin/"
-// ("builtin/white", "builtin/circle", "builtin/rounded", ...). A name that cannot be loaded
-// logs one error and draws as white, so a missing file never stops the game.
+// ("builtin/white", "builtin/circle", "builtin/rounded", ...; builtin_sprites.h lists
+// them). A name that cannot be loaded logs one error and draws as white, so a missing file
+// never stops the game.
+//
+// Textures hold straight (not premultiplied) RGBA, mipmapped, with linear filtering and
+// edges clamped. A built-in sprite may carry a nine-slice border (`slice`), which the UI
+// draws with unstretched corners; files never do.
 //
 // Needs a current context; `ContextLost` forgets every texture without deleting it.
 #pragma once
@@ -19,12 +24,16 @@ class AssetDatabase;
 
 namespace render {
 
+struct SpriteImage;
+
 class TextureCache {
  public:
   struct Texture {
     GLuint id = 0;
     int width = 1;
     int height = 1;
+    float slice = 0.f;      // nine-slice border in texels; 0 draws the texture stretched
+    bool sliceFit = false;  // corners take half the shorter side of the drawn rectangle
   };
 
   TextureCache() = default;
@@ -33,15 +42,25 @@ class TextureCache {
   TextureCache& operator=(const TextureCache&) = delete;
 
   // The texture for `path` (an assets path or a "builtin/" name). Never fails: a missing
-  // one is the white texture, with one error logged per name.
+  // one is the white texture, with one error logged per name. Allocates only the first
+  // time a name is asked for.
   const Texture& Get(eng::AssetDatabase& assets, std::string_view path);
   const Texture& White();
+
+  // Uploads straight RGBA pixels (top row first) as a mipmapped texture.
+  static Texture Upload(const SpriteImage& image);
 
   void ContextLost();
   void Release();
 
  private:
-  std::map<std::string, Texture, std::less<>> textures_;
+  struct Entry {
+    Texture texture;
+    bool owned = false;  // false: it is the white texture standing in for a failed load
+  };
+  Texture Load(eng::AssetDatabase& assets, std::string_view path, std::string& error);
+
+  std::map<std::string, Entry, std::less<>> textures_;
   Texture white_;
 };
 
