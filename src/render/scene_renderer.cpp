@@ -1,13 +1,358 @@
 #include "render/scene_renderer.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/camera.h"
+#include "engine/mesh.h"
+#include "engine/particles.h"
+#include "engine/world.h"
+
 namespace render {
+
+namespace {
+
+// How often entries nothing drew are looked for.
+constexpr uint64_t kPurgeInterval = 60;
+// Blend shapes move vertices past the rest bounds (a squashed body spreads sideways).
+constexpr float kDeformedBoundsGrowth = 1.6f;
+
+const eng::Vec3 kNeutralClear{0.55f, 0.57f, 0.6f};
+
+uint64_t Bits(uint64_t value, int width, int shift) {
+  return (value & ((uint64_t{1} << width) - 1)) << shift;
+}
+
+float Shininess(float smoothness) {
+  return 6.f + smoothness * smoothness * 90.f;
+}
+
+}  // namespace
+
+// ---- CPU helpers ------------------------------------------------------------------------
+
+bool MakeObjectMatrices(const eng::Mat4& model, ObjectMatrices& out) {
+  const glm::mat3 m(model);
+  const float det = glm::determinant(m);
+  if (!(std::abs(det) > 1e-12f)) return false;  // also refuses NaN
+  out.model = model;
+  out.normal = glm::inverseTranspose(m);
+  out.mirrored = det < 0.f;
+  return true;
+}
+
+Frustum FrustumOf(const eng::Mat4& vp) {
+  // Rows of the matrix combine into the clip planes (glm is column-major: vp[col][row]).
+  const auto row = [&](int r) { return eng::Vec4(vp[0][r], vp[1][r], vp[2][r], vp[3][r]); };
+  const eng::Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+  Frustum f;
+  f.planes[0] = r3 + r0;
+  f.planes[1] = r3 - r0;
+  f.planes[2] = r3 + r1;
+  f.planes[3] = r3 - r1;
+  f.planes[4] = r3 + r2;
+  f.planes[5] = r3 - r2;
+  for (eng::Vec4& p : f.planes) {
+    const float len = glm::length(eng::Vec3(p));
+    if (len > 0.f) p /= len;
+  }
+  return f;
+}
+
+bool SphereVisible(const Frustum& frustum, eng::Vec3 center, float radius) {
+  for (const eng::Vec4& p : frustum.planes) {
+    if (glm::dot(eng::Vec3(p), center) + p.w < -radius) return false;
+  }
+  return true;
+}
+
+void BoundingSphere(const eng::Bounds& local, const eng::Mat4& model, eng::Vec3& center,
+                    float& radius) {
+  center = eng::Vec3(model * eng::Vec4(local.center(), 1.f));
+  const float scale = std::max({glm::length(eng::Vec3(model[0])), glm::length(eng::Vec3(model[1])),
+                                glm::length(eng::Vec3(model[2]))});
+  radius = glm::length(local.size()) * 0.5f * scale;
+}
+
+Lighting LightingFor(const Environment& env, eng::Vec3 cameraPosition) {
+  Lighting l;
+  l.cameraPosition = cameraPosition;
+  l.lightDirection = env.sunDirection;
+  l.lightColor = env.sunColor;
+  // The shaded side takes a pale version of the sky, so shadows stay coloured, never grey.
+  const eng::Vec3 sky = glm::mix(eng::Vec3(1.f), glm::mix(env.horizon, env.zenith, 0.3f), 0.45f);
+  l.ambientSky = sky * (0.3f + 0.6f * env.ambient);
+  l.ambientGround = l.ambientSky * eng::Vec3(0.8f, 0.76f, 0.72f);
+  l.fogColor = env.horizon;
+  l.fogStart = env.fogStart;
+  l.fogEnd = env.fogEnd;
+  l.fogStrength = env.fogStrength;
+  return l;
+}
+
+// ---- SceneRenderer ----------------------------------------------------------------------
 
 SceneRenderer::SceneRenderer() = default;
 SceneRenderer::~SceneRenderer() = default;
 
-bool SceneRenderer::Init(std::string&) { return true; }
-void SceneRenderer::Draw(eng::World&, int, int, TextureCache&, RenderStats&) {}
-void SceneRenderer::ContextLost() {}
-void SceneRenderer::Release() {}
+bool SceneRenderer::Init(std::string& error) {
+  ready_ = programs_[0].Build(ShaderKind::Lit, error) &&
+           programs_[1].Build(ShaderKind::Unlit, error) && sky_.Init(error) &&
+           particles_.Init(error);
+  return ready_;
+}
+
+void SceneRenderer::Add(const GpuMesh& mesh, const eng::Material* material, const ObjectMatrices& m,
+                        eng::World& world, TextureCache& textures, eng::Vec3 eye,
+                        eng::Vec3 forward) {
+  DrawItem& item = items_.emplace_back();
+  item.mesh = &mesh;
+  item.surface = ReadSurface(material);
+  eng::AssetDatabase& assets = world.assets();
+  item.baseMap = item.surface.baseMap.empty() ? textures.White().id
+                                              : textures.Get(assets, item.surface.baseMap).id;
+  item.shadowMap =
+      item.surface.shadowMap.empty() ? 0 : textures.Get(assets, item.surface.shadowMap).id;
+  item.matrices = m;
+  item.depth = glm::dot(eng::Vec3(m.model[3]) - eye, forward);
+  const Surface& s = item.surface;
+  item.key = Bits(s.transparent, 1, 63) | Bits(static_cast<uint64_t>(s.kind), 1, 62) |
+             Bits(s.cull, 1, 61) | Bits(m.mirrored, 1, 60) | Bits(item.baseMap, 14, 46) |
+             Bits(item.shadowMap, 14, 32) | Bits(mesh.vao, 32, 0);
+}
+
+void SceneRenderer::Gather(eng::World& world, TextureCache& textures, const Frustum& frustum,
+                           eng::Vec3 eye, eng::Vec3 forward) {
+  const eng::ComponentType* meshRendererType = &eng::TypeOf<eng::MeshRenderer>();
+  const eng::ComponentType* meshFilterType = &eng::TypeOf<eng::MeshFilter>();
+  const eng::ComponentType* skinnedType = &eng::TypeOf<eng::SkinnedMeshRenderer>();
+  const eng::ComponentType* particlesType = &eng::TypeOf<eng::ParticleSystem>();
+
+  for (const auto& scene : world.scenes()) {
+    if (!scene->live()) continue;
+    for (const auto& object : scene->objects()) {
+      if (!object->activeInHierarchy() || object->destroyed()) continue;
+      for (const auto& component : object->components()) {
+        const eng::ComponentType* type = &component->type();
+        if (type != meshRendererType && type != skinnedType && type != particlesType) continue;
+        if (!component->isActiveAndEnabled()) continue;
+
+        if (type == particlesType) {
+          const auto& system = static_cast<const eng::ParticleSystem&>(*component);
+          if (system.particleCount() == 0) continue;
+          const eng::Material* material = system.material.get();
+          AppendParticles(system.particles(), material ? material->color : eng::Color{}, sprites_);
+          continue;
+        }
+
+        const eng::Mat4 model = object->transform().LocalToWorldMatrix();
+        ObjectMatrices matrices;
+        if (!MakeObjectMatrices(model, matrices)) continue;
+
+        if (type == meshRendererType) {
+          const auto& renderer = static_cast<const eng::MeshRenderer&>(*component);
+          const eng::MeshFilter* filter = nullptr;
+          for (const auto& c : object->components()) {
+            if (&c->type() == meshFilterType) {
+              filter = static_cast<const eng::MeshFilter*>(c.get());
+              break;
+            }
+          }
+          const eng::Mesh* mesh = filter ? filter->drawnMesh() : nullptr;
+          if (!mesh || mesh->triangles().empty()) continue;
+          eng::Vec3 center;
+          float radius;
+          BoundingSphere(mesh->bounds(), model, center, radius);
+          if (!SphereVisible(frustum, center, radius)) continue;
+          const uint64_t owner = filter->hasInstance()
+                                     ? OwnerOf(filter->handleIndex(), filter->handleGeneration())
+                                     : 0;
+          bool upload = false;
+          GpuMesh& gpu = cache_.Use(MeshKey{mesh, owner}, StampOf(*mesh), frame_, upload);
+          if (upload) Upload(gpu, *mesh);
+          if (gpu.indexCount == 0) continue;
+          Add(gpu, renderer.material(), matrices, world, textures, eye, forward);
+        } else {
+          const auto& renderer = static_cast<const eng::SkinnedMeshRenderer&>(*component);
+          const eng::Mesh* mesh = renderer.sharedMesh();
+          if (!mesh || mesh->triangles().empty()) continue;
+          eng::Vec3 center;
+          float radius;
+          BoundingSphere(mesh->bounds(), model, center, radius);
+          if (!SphereVisible(frustum, center, radius * kDeformedBoundsGrowth)) continue;
+          bool upload = false;
+          GpuMesh& gpu = cache_.Use(
+              MeshKey{mesh, OwnerOf(renderer.handleIndex(), renderer.handleGeneration())},
+              StampOf(*mesh), frame_, upload);
+          const bool moved = WeightsChanged(gpu, renderer);
+          if (upload || moved) UploadDeformed(gpu, renderer, *mesh, upload);
+          if (gpu.indexCount == 0) continue;
+          Add(gpu, renderer.material(), matrices, world, textures, eye, forward);
+        }
+      }
+    }
+  }
+}
+
+void SceneRenderer::DrawItems(size_t begin, size_t end, const eng::Mat4& viewProjection,
+                              const Lighting& lighting, RenderStats& stats) {
+  int program = -1;
+  GLuint baseMap = ~0u, shadowMap = ~0u, vao = ~0u;
+  int cull = -1, mirrored = -1;
+  for (size_t i = begin; i < end; ++i) {
+    const DrawItem& item = items_[order_[i]];
+    const Surface& s = item.surface;
+    const int p = static_cast<int>(s.kind);
+    const MeshProgram& prog = programs_[p];
+    if (p != program) {
+      program = p;
+      glUseProgram(prog.id);
+      if (!programFrameSet_[p]) {
+        prog.SetFrame(viewProjection, lighting);
+        programFrameSet_[p] = true;
+      }
+    }
+    if (item.baseMap != baseMap) {
+      baseMap = item.baseMap;
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, baseMap);
+    }
+    if (item.shadowMap != shadowMap) {
+      shadowMap = item.shadowMap;
+      glActiveTexture(GL_TEXTURE1);
+      glBindTexture(GL_TEXTURE_2D, shadowMap ? shadowMap : baseMap);
+      glActiveTexture(GL_TEXTURE0);
+    }
+    if (static_cast<int>(s.cull) != cull) {
+      cull = s.cull;
+      if (s.cull) {
+        glEnable(GL_CULL_FACE);
+      } else {
+        glDisable(GL_CULL_FACE);
+      }
+    }
+    if (static_cast<int>(item.matrices.mirrored) != mirrored) {
+      mirrored = item.matrices.mirrored;
+      // Front faces wind clockwise on screen (mesh.h); a mirroring matrix turns them round.
+      glFrontFace(mirrored ? GL_CCW : GL_CW);
+    }
+    glUniformMatrix4fv(prog.model, 1, GL_FALSE, glm::value_ptr(item.matrices.model));
+    glUniformMatrix3fv(prog.normalMatrix, 1, GL_FALSE, glm::value_ptr(item.matrices.normal));
+    glUniform4f(prog.color, s.color.r, s.color.g, s.color.b, s.color.a);
+    glUniform4f(prog.surface, s.specular, Shininess(s.smoothness), s.rim, s.emission);
+    glUniform1f(prog.hasShadowMap, item.shadowMap ? 1.f : 0.f);
+    if (item.mesh->vao != vao) {
+      vao = item.mesh->vao;
+      glBindVertexArray(vao);
+    }
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(item.mesh->indexCount), GL_UNSIGNED_INT,
+                   nullptr);
+    ++stats.drawCalls;
+    stats.triangles += static_cast<int>(item.mesh->indexCount / 3);
+  }
+  glBindVertexArray(0);
+}
+
+void SceneRenderer::Draw(eng::World& world, int width, int height, TextureCache& textures,
+                         RenderStats& stats) {
+  if (!ready_ || width <= 0 || height <= 0) return;
+  ++frame_;
+  glDepthMask(GL_TRUE);
+  eng::Camera* camera = eng::Camera::main();
+  if (!camera) {
+    glClearColor(kNeutralClear.x, kNeutralClear.y, kNeutralClear.z, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    return;
+  }
+  camera->SetScreenSize(eng::Vec2(static_cast<float>(width), static_cast<float>(height)));
+  const eng::Mat4 viewProjection = camera->ProjectionMatrix() * camera->ViewMatrix();
+  const eng::Quat rotation = camera->transform().rotation();
+  const eng::Vec3 eye = camera->transform().position();
+  const eng::Vec3 forward = eng::Forward(rotation);
+  const eng::Vec3 right = eng::Right(rotation);
+  const eng::Vec3 up = eng::Up(rotation);
+
+  const Environment env = ReadEnvironment(world.skyBox());
+  const Lighting lighting = LightingFor(env, eye);
+  glClearColor(env.horizon.x, env.horizon.y, env.horizon.z, 1.f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  items_.clear();
+  sprites_.clear();
+  Gather(world, textures, FrustumOf(viewProjection), eye, forward);
+
+  order_.resize(items_.size());
+  for (uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
+  std::sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
+    const DrawItem& x = items_[a];
+    const DrawItem& y = items_[b];
+    if (x.surface.transparent != y.surface.transparent) return y.surface.transparent;
+    if (x.surface.transparent) return x.depth > y.depth;
+    return x.key < y.key;
+  });
+  const size_t opaqueCount =
+      static_cast<size_t>(std::find_if(order_.begin(), order_.end(),
+                                       [&](uint32_t i) { return items_[i].surface.transparent; }) -
+                          order_.begin());
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDisable(GL_BLEND);
+  glCullFace(GL_BACK);
+  // Meshes without normals or uv read these constants.
+  glVertexAttrib3f(1, 0.f, 0.f, 0.f);
+  glVertexAttrib2f(2, 0.f, 0.f);
+  programFrameSet_[0] = programFrameSet_[1] = false;
+  DrawItems(0, opaqueCount, viewProjection, lighting, stats);
+
+  glDisable(GL_CULL_FACE);
+  SkyView view;
+  view.right = right;
+  view.up = up;
+  view.forward = forward;
+  view.tanHalfHeight = std::tan(glm::radians(camera->fieldOfView) * 0.5f);
+  view.tanHalfWidth = view.tanHalfHeight * camera->aspect();
+  sky_.Draw(env, view, static_cast<float>(world.time()));
+  ++stats.drawCalls;
+  ++stats.triangles;
+
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  glDepthFunc(GL_LESS);
+  DrawItems(opaqueCount, order_.size(), viewProjection, lighting, stats);
+
+  glDisable(GL_CULL_FACE);
+  SortBackToFront(sprites_, eye, forward);
+  const int particleDraws = particles_.Draw(sprites_, viewProjection, right, up);
+  stats.drawCalls += particleDraws;
+  if (particleDraws) stats.triangles += static_cast<int>(sprites_.size() * 2);
+
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glFrontFace(GL_CCW);
+
+  if (frame_ % kPurgeInterval == 0) cache_.Purge(frame_, [](GpuMesh& gpu) { Delete(gpu); });
+}
+
+void SceneRenderer::ContextLost() {
+  for (MeshProgram& p : programs_) p.id = 0;
+  sky_.ContextLost();
+  particles_.ContextLost();
+  cache_.Forget();
+  ready_ = false;
+}
+
+void SceneRenderer::Release() {
+  for (MeshProgram& p : programs_) p.Release();
+  sky_.Release();
+  particles_.Release();
+  cache_.ForEach([](GpuMesh& gpu) { Delete(gpu); });
+  cache_.Forget();
+  ready_ = false;
+}
 
 }  // namespace render

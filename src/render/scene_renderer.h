@@ -1,17 +1,65 @@
-// Draws the 3D view: sky box, meshes (plain and blend-shape skinned) with their materials, particles as camera-facing quads.
-// Part of Renderer (renderer.h), which owns it and calls it in its draw order.
+// Draws the 3D view of a world through its main camera: the meshes of every active object
+// in every loaded scene (plain ones through MeshFilter + MeshRenderer, blend-shape ones
+// through SkinnedMeshRenderer) with their materials, the active scene's sky, and the
+// particles of every particle system as camera-facing sprites. Part of Renderer
+// (renderer.h), which owns it and calls it in its draw order.
+//
+// One frame: clear to the horizon colour; opaque meshes sorted by shader, texture and mesh
+// so state changes stay few; the sky behind them (drawn after them so it shades only the
+// pixels they leave); blended meshes farthest first; particles. Meshes whose bounds are
+// outside the view are skipped. Without a main camera the frame is cleared to a neutral
+// grey and nothing else is drawn.
+//
+// GPU copies of meshes live in a MeshCache (mesh_cache.h) and upload again when a mesh's
+// version changes; a skinned renderer's copy is refreshed only when its weights or its mesh
+// change. Material and sky conventions: scene_shaders.h and sky_renderer.h. Steady frames
+// allocate nothing.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "engine/math.h"
+#include "render/mesh_cache.h"
+#include "render/particle_renderer.h"
 #include "render/renderer.h"
+#include "render/scene_shaders.h"
+#include "render/sky_renderer.h"
 #include "render/texture_cache.h"
 
 namespace eng {
 class World;
-}
+class Material;
+struct Bounds;
+}  // namespace eng
 
 namespace render {
+
+// What a draw needs from an object's world matrix.
+struct ObjectMatrices {
+  eng::Mat4 model{1.f};
+  glm::mat3 normal{1.f};  // inverse transpose of the model's upper 3x3
+  bool mirrored = false;  // an odd number of negative scales: the winding flips
+};
+// False when the matrix flattens the object (a zero scale, as a pop-in tween starts):
+// there is nothing to draw.
+bool MakeObjectMatrices(const eng::Mat4& model, ObjectMatrices& out);
+
+// The six planes of a view, pointing inwards, for rejecting what the camera cannot see.
+struct Frustum {
+  eng::Vec4 planes[6];
+};
+Frustum FrustumOf(const eng::Mat4& viewProjection);
+// False only when the sphere lies wholly outside one of the planes.
+bool SphereVisible(const Frustum& frustum, eng::Vec3 center, float radius);
+// The world-space sphere around local bounds under `model` (radius grown by the largest
+// axis scale).
+void BoundingSphere(const eng::Bounds& local, const eng::Mat4& model, eng::Vec3& center,
+                    float& radius);
+
+// The light the meshes get from a sky.
+Lighting LightingFor(const Environment& env, eng::Vec3 cameraPosition);
 
 class SceneRenderer {
  public:
@@ -22,12 +70,46 @@ class SceneRenderer {
 
   // Compiles its shaders and makes its shared buffers. False with `error` set.
   bool Init(std::string& error);
-  // Draws `world` into the current framebuffer of `width` x `height` pixels.
+  // Draws `world` into the current framebuffer of `width` x `height` pixels, and sets the
+  // main camera's screen size to it.
   void Draw(eng::World& world, int width, int height, TextureCache& textures, RenderStats& stats);
-  // Forgets every GPU object without deleting it (the context is gone).
+  // Forgets every GPU object without deleting it (the context is gone); mesh copies upload
+  // again on the next draw after Init.
   void ContextLost();
   // Deletes every GPU object.
   void Release();
+
+  // Meshes with a GPU copy right now.
+  size_t cachedMeshes() const { return cache_.size(); }
+
+ private:
+  struct DrawItem {
+    uint64_t key = 0;  // state sort order (opaque); transparent ones sort by depth
+    float depth = 0.f;
+    const GpuMesh* mesh = nullptr;
+    Surface surface;
+    GLuint baseMap = 0;
+    GLuint shadowMap = 0;
+    ObjectMatrices matrices;
+  };
+
+  void Gather(eng::World& world, TextureCache& textures, const Frustum& frustum, eng::Vec3 eye,
+              eng::Vec3 forward);
+  void Add(const GpuMesh& mesh, const eng::Material* material, const ObjectMatrices& m,
+           eng::World& world, TextureCache& textures, eng::Vec3 eye, eng::Vec3 forward);
+  void DrawItems(size_t begin, size_t end, const eng::Mat4& viewProjection,
+                 const Lighting& lighting, RenderStats& stats);
+
+  MeshProgram programs_[2];
+  SkyRenderer sky_;
+  ParticleRenderer particles_;
+  MeshCache cache_;
+  std::vector<DrawItem> items_;
+  std::vector<uint32_t> order_;
+  std::vector<ParticleInstance> sprites_;
+  uint64_t frame_ = 0;
+  bool ready_ = false;
+  bool programFrameSet_[2] = {false, false};
 };
 
 }  // namespace render

@@ -1,0 +1,116 @@
+// GPU copies of meshes, made on first draw and kept while something draws them.
+//
+// An entry is keyed by the mesh's address and by who owns the drawn data: 0 for a shared
+// asset (one copy for every object that shows it), or the handle of the component that
+// owns a per-object copy (a filter's instance, a skinned renderer's deformed vertices).
+// Handles are never reused, so a per-object entry cannot be confused with a later object's.
+// Each entry remembers a stamp of what it holds (the mesh's version, its sizes and the
+// address of its vertex storage): a different stamp uploads again. Entries that nothing
+// drew for `kMaxIdleFrames` frames are dropped, which is how the cache learns that a mesh
+// is gone without being told.
+//
+// The bookkeeping (`Use`, `Purge`, `Forget`) touches no GL, so tests run it without a
+// context; `Upload`, `UploadDeformed` and `Delete` need the context.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/math.h"
+#include "render/gl.h"
+
+namespace eng {
+class Mesh;
+class SkinnedMeshRenderer;
+}  // namespace eng
+
+namespace render {
+
+struct MeshKey {
+  const void* mesh = nullptr;
+  uint64_t owner = 0;  // 0: the shared asset; else the owning component's handle
+  bool operator==(const MeshKey&) const = default;
+};
+
+struct MeshKeyHash {
+  size_t operator()(const MeshKey& k) const {
+    const auto a = reinterpret_cast<uintptr_t>(k.mesh);
+    return std::hash<uint64_t>()(static_cast<uint64_t>(a) ^ (k.owner * 0x9E3779B97F4A7C15ull));
+  }
+};
+
+// What an entry's buffers were made from.
+struct MeshStamp {
+  uint64_t version = 0;
+  const void* vertexData = nullptr;
+  uint32_t vertexCount = 0;
+  uint32_t indexCount = 0;
+  bool operator==(const MeshStamp&) const = default;
+};
+
+MeshStamp StampOf(const eng::Mesh& mesh);
+
+// The handle of a component as a cache owner (never 0).
+uint64_t OwnerOf(uint32_t handleIndex, uint32_t handleGeneration);
+
+struct GpuMesh {
+  GLuint vao = 0;
+  GLuint vbo = 0;  // positions, then normals, then uv (when the mesh has them)
+  GLuint ibo = 0;
+  uint32_t indexCount = 0;
+  uint32_t vertexCount = 0;
+  MeshStamp stamp;
+  uint64_t lastFrame = 0;
+  bool uploaded = false;       // false: the buffers hold nothing of the stamp yet
+  std::vector<float> weights;  // deformed entries: the blend-shape weights uploaded
+};
+
+class MeshCache {
+ public:
+  static constexpr uint64_t kMaxIdleFrames = 120;
+
+  // The entry for `key`, marked as drawn in `frame`. `needsUpload` is true when it is new
+  // or its stamp differs from `stamp` (the stamp is then stored: upload right away).
+  GpuMesh& Use(const MeshKey& key, const MeshStamp& stamp, uint64_t frame, bool& needsUpload);
+
+  // Drops entries last drawn more than kMaxIdleFrames before `frame`, handing each to
+  // `drop` first (which deletes its GL objects).
+  template <class Drop>
+  void Purge(uint64_t frame, Drop&& drop) {
+    for (auto it = entries_.begin(); it != entries_.end();) {
+      if (frame > it->second.lastFrame + kMaxIdleFrames) {
+        drop(it->second);
+        it = entries_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  template <class Fn>
+  void ForEach(Fn&& fn) {
+    for (auto& [key, entry] : entries_) fn(entry);
+  }
+  // Forgets every entry without deleting anything (the context is gone).
+  void Forget() { entries_.clear(); }
+  size_t size() const { return entries_.size(); }
+
+ private:
+  std::unordered_map<MeshKey, GpuMesh, MeshKeyHash> entries_;
+};
+
+// Uploads the whole mesh into `gpu` (making its buffers on first use). An empty mesh
+// uploads nothing and draws nothing. A mesh without normals or uv leaves that attribute
+// off, so the shader reads its constant value (the renderer sets normals to zero, which
+// the lit shader takes as facing the camera).
+void Upload(GpuMesh& gpu, const eng::Mesh& mesh);
+// Uploads a skinned renderer's deformed mesh: everything when `full`, else only the
+// positions and normals, which is what a weight change moves.
+void UploadDeformed(GpuMesh& gpu, const eng::SkinnedMeshRenderer& renderer, const eng::Mesh& mesh,
+                    bool full);
+// True (and the stored copy refreshed) when the renderer's weights differ from those that
+// `gpu` last uploaded. CPU only.
+bool WeightsChanged(GpuMesh& gpu, const eng::SkinnedMeshRenderer& renderer);
+void Delete(GpuMesh& gpu);
+
+}  // namespace render

@@ -1,0 +1,182 @@
+#include "render/scene_shaders.h"
+
+#include <cmath>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/assets.h"
+#include "render/gpu.h"
+
+namespace render {
+
+namespace {
+
+float ReadFloat(const eng::Material& m, const char* name, float fallback) {
+  const auto it = m.floats.find(name);  // short keys: no heap for the lookup string
+  return it == m.floats.end() || !std::isfinite(it->second) ? fallback : it->second;
+}
+
+std::string_view ReadTexture(const eng::Material& m, const char* name) {
+  const auto it = m.textures.find(name);
+  return it == m.textures.end() ? std::string_view() : std::string_view(it->second);
+}
+
+const char* kMeshVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uViewProj;
+uniform mat4 uModel;
+uniform mat3 uNormalMatrix;
+out vec3 vWorldPos;
+out vec3 vNormal;
+out vec2 vUv;
+void main() {
+  vec4 world = uModel * vec4(aPosition, 1.0);
+  vWorldPos = world.xyz;
+  vNormal = uNormalMatrix * aNormal;
+  vUv = aUv;
+  gl_Position = uViewProj * world;
+}
+)";
+
+const char* kLitFragment = R"(#version 300 es
+precision highp float;
+in vec3 vWorldPos;
+in vec3 vNormal;
+in vec2 vUv;
+uniform sampler2D uBaseMap;
+uniform sampler2D uShadowMap;
+uniform float uHasShadowMap;
+uniform vec4 uColor;
+uniform vec4 uSurface;  // specular, shininess, rim, emission
+uniform vec3 uCameraPos;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform vec3 uFogColor;
+uniform vec3 uFog;  // start, 1 / (end - start), strength
+out vec4 fragColor;
+
+void main() {
+  vec3 toCamera = uCameraPos - vWorldPos;
+  float dist = length(toCamera);
+  vec3 V = toCamera / max(dist, 1e-4);
+  float len = length(vNormal);
+  // A mesh without normals faces the camera rather than going black.
+  vec3 N = len > 1e-4 ? vNormal / len : V;
+  if (!gl_FrontFacing) N = -N;
+
+  vec4 base = texture(uBaseMap, vUv) * uColor;
+  vec3 shade = uHasShadowMap > 0.5 ? texture(uShadowMap, vUv).rgb * uColor.rgb : base.rgb;
+
+  float wrap = dot(N, uLightDir) * 0.5 + 0.5;
+  // A soft two-tone step, mixed with the wrapped term so round shapes keep their volume.
+  float toon = smoothstep(0.36, 0.64, wrap);
+  float light = mix(wrap, toon, 0.6);
+  vec3 ambient = mix(uAmbientGround, uAmbientSky, N.y * 0.5 + 0.5);
+  vec3 col = mix(shade, base.rgb, toon) * (ambient + uLightColor * light * 0.62);
+
+  // Silicone gloss: a broad soft lobe with a brighter core, only on the lit side.
+  vec3 H = normalize(uLightDir + V);
+  float s = pow(max(dot(N, H), 0.0), uSurface.y);
+  float gloss = smoothstep(0.3, 0.75, s) * 0.65 + s * 0.35;
+  col += uLightColor * gloss * uSurface.x * toon;
+
+  float fresnel = 1.0 - max(dot(N, V), 0.0);
+  float rim = smoothstep(0.5, 1.0, fresnel) * uSurface.z;
+  col += mix(uAmbientSky, vec3(1.0), 0.4) * rim * (0.4 + 0.6 * wrap);
+
+  col = mix(col, base.rgb, uSurface.w);
+  float fog = clamp((dist - uFog.x) * uFog.y, 0.0, 1.0) * uFog.z;
+  fragColor = vec4(mix(col, uFogColor, fog), base.a);
+}
+)";
+
+const char* kUnlitFragment = R"(#version 300 es
+precision highp float;
+in vec3 vWorldPos;
+in vec3 vNormal;
+in vec2 vUv;
+uniform sampler2D uBaseMap;
+uniform vec4 uColor;
+uniform vec3 uCameraPos;
+uniform vec3 uFogColor;
+uniform vec3 uFog;  // start, 1 / (end - start), strength
+out vec4 fragColor;
+
+void main() {
+  vec4 base = texture(uBaseMap, vUv) * uColor;
+  float fog = clamp((distance(uCameraPos, vWorldPos) - uFog.x) * uFog.y, 0.0, 1.0) * uFog.z;
+  fragColor = vec4(mix(base.rgb, uFogColor, fog), base.a);
+}
+)";
+
+void Set3(GLint location, const eng::Vec3& v) {
+  glUniform3f(location, v.x, v.y, v.z);
+}
+
+}  // namespace
+
+Surface ReadSurface(const eng::Material* material) {
+  Surface s;
+  if (!material) return s;
+  const eng::Material& m = *material;
+  s.kind = m.shader == "unlit" || m.shader == "skybox" ? ShaderKind::Unlit : ShaderKind::Lit;
+  s.color = m.color;
+  s.specular = eng::Clamp01(ReadFloat(m, "_Specular", s.specular));
+  s.smoothness = eng::Clamp01(ReadFloat(m, "_Smoothness", s.smoothness));
+  s.rim = eng::Clamp01(ReadFloat(m, "_Rim", s.rim));
+  s.emission = eng::Clamp01(ReadFloat(m, "_Emission", s.emission));
+  s.cull = ReadFloat(m, "_Cull", 1.f) != 0.f;
+  s.transparent = m.color.a < 1.f;
+  s.baseMap = ReadTexture(m, "_BaseMap");
+  s.shadowMap = ReadTexture(m, "_ShadowBaseMap");
+  return s;
+}
+
+bool MeshProgram::Build(ShaderKind kind, std::string& error) {
+  const bool lit = kind == ShaderKind::Lit;
+  id = CompileProgram(lit ? "lit" : "unlit", kMeshVertex, lit ? kLitFragment : kUnlitFragment,
+                      error);
+  if (!id) return false;
+  viewProj = Uniform(id, "uViewProj");
+  model = Uniform(id, "uModel");
+  normalMatrix = Uniform(id, "uNormalMatrix");
+  color = Uniform(id, "uColor");
+  surface = Uniform(id, "uSurface");
+  cameraPosition = Uniform(id, "uCameraPos");
+  lightDirection = Uniform(id, "uLightDir");
+  lightColor = Uniform(id, "uLightColor");
+  ambientSky = Uniform(id, "uAmbientSky");
+  ambientGround = Uniform(id, "uAmbientGround");
+  fogColor = Uniform(id, "uFogColor");
+  fog = Uniform(id, "uFog");
+  baseMap = Uniform(id, "uBaseMap");
+  shadowMap = Uniform(id, "uShadowMap");
+  hasShadowMap = Uniform(id, "uHasShadowMap");
+  glUseProgram(id);
+  glUniform1i(baseMap, 0);
+  glUniform1i(shadowMap, 1);
+  return true;
+}
+
+void MeshProgram::SetFrame(const eng::Mat4& viewProjection, const Lighting& l) const {
+  glUniformMatrix4fv(viewProj, 1, GL_FALSE, glm::value_ptr(viewProjection));
+  Set3(cameraPosition, l.cameraPosition);
+  Set3(lightDirection, l.lightDirection);
+  Set3(lightColor, l.lightColor);
+  Set3(ambientSky, l.ambientSky);
+  Set3(ambientGround, l.ambientGround);
+  Set3(fogColor, l.fogColor);
+  const float range = l.fogEnd - l.fogStart;
+  glUniform3f(fog, l.fogStart, range > 0.f ? 1.f / range : 0.f, l.fogStrength);
+}
+
+void MeshProgram::Release() {
+  if (id) glDeleteProgram(id);
+  id = 0;
+}
+
+}  // namespace render

@@ -1,0 +1,81 @@
+// The mesh shaders and how a material drives them.
+//
+// Material shaders:
+//   "lit" (also the fallback for an unknown name): one directional light and a sky-tinted
+//       ambient, with a soft two-tone ramp, a broad glossy highlight and a rim light, so
+//       pastel silicone toys read as soft and glossy. "_BaseMap" tints the lit side and
+//       "_ShadowBaseMap", when given, replaces it on the shaded side.
+//   "unlit": colour × "_BaseMap", no light (only the distance tint).
+//   "skybox": the sky (sky_renderer.h); on a mesh it draws as "unlit".
+//
+// Material floats (all optional):
+//   "_Specular"   0..1, highlight strength; default 0.35.
+//   "_Smoothness" 0..1, highlight tightness; default 0.55.
+//   "_Rim"        0..1, rim light strength; default 0.35.
+//   "_Emission"   0..1, how much of the colour shows without light; default 0.
+//   "_Cull"       0 draws both sides (leaves, flags, thin cards); default 1, back faces
+//                 culled.
+// A colour alpha below 1 draws the mesh blended, after the opaque ones, farthest first.
+//
+// Vertex attributes: 0 position, 1 normal, 2 uv (mesh_cache.h).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/math.h"
+#include "render/gl.h"
+
+namespace eng {
+class Material;
+}
+
+namespace render {
+
+enum class ShaderKind : uint8_t { Lit = 0, Unlit = 1 };
+
+// A material read for drawing, every default filled in.
+struct Surface {
+  ShaderKind kind = ShaderKind::Lit;
+  eng::Color color{0.62f, 0.62f, 0.64f, 1.f};  // no material: a neutral grey
+  float specular = 0.35f;
+  float smoothness = 0.55f;
+  float rim = 0.35f;
+  float emission = 0.f;
+  bool cull = true;
+  bool transparent = false;
+  std::string_view baseMap;    // empty: white
+  std::string_view shadowMap;  // empty: the base map on both sides
+};
+
+// Null reads as the grey lit default. Views into the material stay valid while it lives.
+Surface ReadSurface(const eng::Material* material);
+
+// The per-frame light every lit draw shares.
+struct Lighting {
+  eng::Vec3 cameraPosition{0.f};
+  eng::Vec3 lightDirection{0.f, 1.f, 0.f};  // towards the light
+  eng::Vec3 lightColor{1.f};
+  eng::Vec3 ambientSky{0.4f};
+  eng::Vec3 ambientGround{0.3f};
+  eng::Vec3 fogColor{0.8f};
+  float fogStart = 35.f;
+  float fogEnd = 140.f;
+  float fogStrength = 0.f;
+};
+
+// One linked mesh program with the locations its draws set.
+struct MeshProgram {
+  GLuint id = 0;
+  GLint viewProj = -1, model = -1, normalMatrix = -1, color = -1, surface = -1, cameraPosition = -1,
+        lightDirection = -1, lightColor = -1, ambientSky = -1, ambientGround = -1, fogColor = -1,
+        fog = -1, baseMap = -1, shadowMap = -1, hasShadowMap = -1;
+
+  // Compiles the program of `kind`. False with `error` set.
+  bool Build(ShaderKind kind, std::string& error);
+  // Uploads the frame's camera and light (the program must be in use).
+  void SetFrame(const eng::Mat4& viewProjection, const Lighting& lighting) const;
+  void Release();
+};
+
+}  // namespace render
