@@ -60,6 +60,7 @@
 #include "runner/win_trigger.h"
 #include "ui/canvas_group_ui.h"
 #include "ui/coins_form.h"
+#include "ui/debug_tools.h"
 #include "ui/fps_counter.h"
 #include "ui/level_ui.h"
 #include "ui/loading_screen.h"
@@ -161,6 +162,7 @@ void RegisterGameComponents() {
   r.Add<StageDemoForm>();
   r.Add<LoadingScreen>();
   r.Add<FPSCounter>();
+  r.Add<DebugTools>();
   r.Add<Morvek::UI::Tutorial_Swipe>();
   r.Add<Morvek::UI::TutorialController>();
 }
