@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Builds the browser version with Debian's emscripten into build/web/: index.html, the
+# engine module (bubbleride.js), its bubbleride.wasm and the packed assets
+# (bubbleride.data), plus the font's licence beside them.
+#
+#   scripts/web.sh          the page as shipped
+#   scripts/web.sh --test   the same page with the test-only queries, into build/web-test/
+#
+# The JS minifier (npm google-closure-compiler, pinned in web/tools) is installed once into
+# build/web-tools/; without the npm registry the build goes on unminified, with a warning.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+test_build=OFF
+out=build/web
+if [ "${1:-}" = "--test" ]; then
+  test_build=ON
+  out=build/web-test
+fi
+tree=$out-cmake
+tools=$root/build/web-tools
+jobs=$(nproc)
+
+for tool in emcmake emcc node python3; do
+  command -v "$tool" >/dev/null || { echo "web: '$tool' is missing; run 'make deps'" >&2; exit 1; }
+done
+# Debian's emscripten runs its JS tools with the system's node modules.
+export NODE_PATH=/usr/share/nodejs
+
+# Host headers must never reach emcc: only these libraries, through a private folder.
+mkdir -p "$tools/include" "$tools/cmake"
+for lib in nlohmann glm stb; do
+  ln -sfn "/usr/include/$lib" "$tools/include/$lib"
+done
+cat >"$tools/cmake/nlohmann_jsonConfig.cmake" <<EOF
+if(NOT TARGET nlohmann_json::nlohmann_json)
+  add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+  set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
+                        INTERFACE_INCLUDE_DIRECTORIES "$tools/include")
+endif()
+EOF
+cat >"$tools/cmake/nlohmann_jsonConfigVersion.cmake" <<'EOF'
+set(PACKAGE_VERSION 3)
+set(PACKAGE_VERSION_COMPATIBLE TRUE)
+EOF
+
+closure=OFF
+closure_bin=$tools/node_modules/.bin/google-closure-compiler
+if [ ! -x "$closure_bin" ] || ! cmp -s web/tools/package-lock.json "$tools/package-lock.json"; then
+  cp web/tools/package.json web/tools/package-lock.json "$tools/"
+  (cd "$tools" && npm ci --no-audit --no-fund --loglevel=error >/dev/null 2>&1) ||
+    echo "web: the JS minifier could not be installed; building without it" >&2
+fi
+if [ -x "$closure_bin" ]; then
+  closure=ON
+  export EM_CLOSURE_COMPILER=$closure_bin
+fi
+
+emcmake cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DBR_TESTS=OFF \
+  -DBR_BENCH=OFF -DBR_WEB_TEST=$test_build -DBR_WEB_CLOSURE=$closure \
+  -Dnlohmann_json_DIR="$tools/cmake" -DGLM_INCLUDE_DIR="$tools/include" >"$tree.log" 2>&1 ||
+  { cat "$tree.log" >&2; exit 1; }
+cmake --build "$tree" --target bubbleride_web -j "$jobs"
+
+mkdir -p "$out"
+cp web/index.html "$out/index.html"
+cp "$tree/bubbleride.js" "$tree/bubbleride.wasm" "$out/"
+cp assets/fonts/LICENSE "$out/font-LICENSE.txt"
+python3 web/pack_assets.py assets "$out/bubbleride.data" >/dev/null
+
+echo "web: built $out/ (closure $closure, test queries $test_build)"
+for f in index.html bubbleride.js bubbleride.wasm bubbleride.data; do
+  printf '  %-16s %8d bytes, %7d gzipped\n' "$f" "$(stat -c %s "$out/$f")" \
+    "$(gzip -9c "$out/$f" | wc -c)"
+done

@@ -1,0 +1,387 @@
+// The game in the browser: a WebGL2 canvas driven by the page's animation frames, the
+// page's touches, motion sensor, vibration and storage as the platform (web_services.h),
+// and the phone's page life (hidden tabs, lost GPU contexts) handled so play goes on.
+//
+// The page (web/index.html) sizes the canvas, fetches the packed assets before main runs,
+// and calls the exported br_* functions below on resize, motion and page-life events.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/game_session.h"
+#include "app/main_scene.h"
+#include "app/web_services.h"
+#include "core/save_load_system.h"
+#include "engine/analytics.h"
+#include "engine/log.h"
+#include "engine/world.h"
+#include "render/gl.h"
+#include "render/renderer.h"
+
+#ifdef BR_WEB_TEST
+#include <cstdio>
+
+#include "battle/pimple.h"
+#include "core/save_data.h"
+#include "engine/camera.h"
+#include "engine/ui/rect_transform.h"
+#include "ui/menu_ui.h"
+#endif
+
+namespace {
+
+// A tab that comes back, or a long stall, must not arrive as one huge step.
+constexpr float kMaxFrameTime = 0.1f;
+
+struct WebApp {
+  WebPreferenceStore prefs;
+  ConsoleAnalytics analytics;
+  eng::LocalSocial social;
+  eng::LogWindow logWindow;
+  eng::AssetDatabase assets{"assets"};
+  WebHaptics haptics;
+  ConsoleLogSink logSink;
+  std::unique_ptr<eng::World> world;
+  MainScene main;
+  render::Renderer renderer;
+  EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
+
+  int width = 1;  // canvas pixels
+  int height = 1;
+  bool hidden = false;
+  bool contextLost = false;
+  bool gyroStarted = false;
+  bool firstFrameShown = false;
+  bool uncapped = false;  // test builds: no 60 fps cap, to measure the raw rate
+  double lastFrameMs = -1.0;
+  double nextFrameMs = 0.0;
+  int mouseFinger = -1;  // the desktop browser's mouse acts as one finger while held
+  float safeArea[4] = {0.f, 0.f, 0.f, 0.f};  // left, top, right, bottom in canvas pixels
+};
+
+WebApp* app = nullptr;
+
+// Page CSS pixels, top-left origin, to canvas pixels with the origin at the bottom-left.
+eng::Vec2 ToScreen(long x, long y) {
+  double cssWidth = 0, cssHeight = 0;
+  emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight);
+  const float sx = cssWidth > 0 ? static_cast<float>(app->width / cssWidth) : 1.f;
+  const float sy = cssHeight > 0 ? static_cast<float>(app->height / cssHeight) : 1.f;
+  return eng::Vec2{static_cast<float>(x) * sx,
+                   static_cast<float>(app->height) - static_cast<float>(y) * sy};
+}
+
+EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
+  eng::Input& input = app->world->input();
+  for (int i = 0; i < e->numTouches; ++i) {
+    const EmscriptenTouchPoint& t = e->touches[i];
+    if (!t.isChanged) continue;
+    const int id = static_cast<int>(t.identifier);
+    const eng::Vec2 p = ToScreen(t.targetX, t.targetY);
+    switch (type) {
+      case EMSCRIPTEN_EVENT_TOUCHSTART:
+        input.TouchDown(id, p);
+        break;
+      case EMSCRIPTEN_EVENT_TOUCHMOVE:
+        input.TouchMove(id, p);
+        break;
+      case EMSCRIPTEN_EVENT_TOUCHEND:
+        input.TouchUp(id, p);
+        break;
+      default:
+        input.TouchCancel(id);
+        break;
+    }
+  }
+  return EM_TRUE;  // no scrolling, zooming or emulated mouse events
+}
+
+// The mouse mirrors the desktop window: the primary button is finger 0, the others are
+// the mouse's own buttons.
+EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
+  eng::Input& input = app->world->input();
+  const eng::Vec2 p = ToScreen(e->targetX, e->targetY);
+  input.MouseMove(p);
+  if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
+    if (app->mouseFinger >= 0) input.TouchMove(app->mouseFinger, p);
+    return EM_TRUE;
+  }
+  if (e->button == 0) {
+    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN && app->mouseFinger < 0) {
+      app->mouseFinger = 0;
+      input.TouchDown(0, p);
+    } else if (type == EMSCRIPTEN_EVENT_MOUSEUP && app->mouseFinger >= 0) {
+      app->mouseFinger = -1;
+      input.TouchUp(0, p);
+    }
+  } else if (e->button == 1 || e->button == 2) {
+    const int index = e->button == 2 ? 1 : 2;  // the page numbers the right button 2
+    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) input.MouseButtonDown(index);
+    if (type == EMSCRIPTEN_EVENT_MOUSEUP) input.MouseButtonUp(index);
+  }
+  return EM_TRUE;
+}
+
+EM_BOOL OnContextLost(int, const void*, void*) {
+  eng::log::Warning("The WebGL context was lost; the game waits for it to come back");
+  app->renderer.ContextLost();
+  app->contextLost = true;
+  return EM_TRUE;  // asks the browser to restore it
+}
+
+EM_BOOL OnContextRestored(int, const void*, void*) {
+  emscripten_webgl_make_context_current(app->context);
+  std::string error;
+  if (!app->renderer.Init(error)) {
+    eng::log::Error("The renderer cannot start again: " + error);
+    return EM_TRUE;
+  }
+  eng::log::Info("The WebGL context is back; every GPU resource was made again");
+  app->contextLost = false;
+  app->lastFrameMs = -1.0;
+  return EM_TRUE;
+}
+
+// Persists now: a save waiting in the save system's window first, then the store.
+void SaveEverything() {
+  if (SaveLoadSystem* sls = SaveLoadSystem::Instance(); sls && sls->needSave) sls->SaveData();
+  app->prefs.Flush();
+}
+
+EM_JS(void, br_page_first_frame, (), {
+  if (Module['onFirstFrame']) Module['onFirstFrame']();
+});
+
+EM_JS(void, br_page_start_gyro, (), {
+  if (Module['startGyro']) Module['startGyro']();
+});
+
+void Tick() {
+  if (app->hidden) return;
+  const double now = emscripten_get_now();
+  // Screens of 90 and 120 Hz call back more often than the game's rate: a frame is due
+  // once the next slot of the target rate is less than a quarter period away, so the
+  // average holds the target on any refresh rate.
+  const int fps = app->world->targetFrameRate();
+  if (fps > 0 && !app->uncapped) {
+    const double period = 1000.0 / fps;
+    if (app->lastFrameMs >= 0.0 && now < app->nextFrameMs - period * 0.25) return;
+    app->nextFrameMs = std::max(app->nextFrameMs + period, now - period * 0.25);
+    if (app->nextFrameMs > now + period) app->nextFrameMs = now + period;
+  }
+  float dt =
+      app->lastFrameMs < 0.0 ? 1.f / 60.f : static_cast<float>((now - app->lastFrameMs) / 1000.0);
+  app->lastFrameMs = now;
+  dt = std::clamp(dt, 0.f, kMaxFrameTime);
+  // Without a context nothing can be drawn, and a battle must not go on unseen.
+  if (app->contextLost) return;
+
+  eng::World& world = *app->world;
+  world.Frame(dt);
+  if (world.input().gyroEnabled() && !app->gyroStarted) {
+    app->gyroStarted = true;
+    br_page_start_gyro();
+  }
+  app->renderer.Render(world, app->width, app->height);
+  if (!app->firstFrameShown) {
+    app->firstFrameShown = true;
+    br_page_first_frame();
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+// The canvas's backing size in pixels and the page's safe-area insets in canvas pixels.
+EMSCRIPTEN_KEEPALIVE void br_resize(int width, int height, float left, float top, float right,
+                                    float bottom) {
+  if (!app || width <= 0 || height <= 0) return;
+  app->width = width;
+  app->height = height;
+  app->world->input().SetScreenSize(width, height);
+  app->safeArea[0] = left;
+  app->safeArea[1] = top;
+  app->safeArea[2] = right;
+  app->safeArea[3] = bottom;
+}
+
+// The unbiased rotation rate in radians per second about the screen's x, y and z axes.
+EMSCRIPTEN_KEEPALIVE void br_gyro(float x, float y, float z) {
+  if (app) app->world->input().SetGyroRate(eng::Vec3{x, y, z});
+}
+
+// The page was hidden (1) or shown again (0); pagehide counts as hidden.
+EMSCRIPTEN_KEEPALIVE void br_visibility(int hidden) {
+  if (!app) return;
+  if (hidden) {
+    // Fingers cannot stay on a page that is gone.
+    eng::Input& input = app->world->input();
+    for (int i = 0; i < input.touchCount(); ++i) input.TouchCancel(input.GetTouch(i).fingerId);
+    SaveEverything();
+  }
+  app->hidden = hidden != 0;
+  app->lastFrameMs = -1.0;  // the time away is not played
+}
+
+#ifdef BR_WEB_TEST
+// Test builds only: the state the browser test plays by, as JSON. Screen positions are page
+// CSS pixels from the canvas's top-left, as a finger would touch them.
+EMSCRIPTEN_KEEPALIVE const char* br_test_state() {
+  static std::string out;
+  out.clear();
+  double cssWidth = 0, cssHeight = 0;
+  emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight);
+  const double toCssX = cssWidth / app->width;
+  const double toCssY = cssHeight / app->height;
+  char buffer[96];
+  auto point = [&](float x, float y) {
+    std::snprintf(buffer, sizeof buffer, "[%.1f,%.1f]", x * toCssX, (app->height - y) * toCssY);
+    out.append(buffer);
+  };
+  eng::World& world = *app->world;
+  out.append("{\"frame\":").append(std::to_string(world.frameCount()));
+  out.append(",\"contextLost\":").append(app->contextLost ? "true" : "false");
+  if (SaveLoadSystem* sls = SaveLoadSystem::Instance(); sls && sls->Data()) {
+    out.append(",\"level\":").append(std::to_string(sls->Data()->Game.Level.Value()));
+    out.append(",\"coins\":").append(std::to_string(sls->Data()->Game.Coins.Value()));
+  }
+  out.append(",\"scenes\":[");
+  for (size_t i = 0; i < world.scenes().size(); ++i) {
+    out.append(i ? ",\"" : "\"").append(world.scenes()[i]->name()).append("\"");
+  }
+  out.append("],\"pimples\":[");
+  bool first = true;
+  if (const eng::Camera* camera = eng::Camera::main()) {
+    std::vector<Pimple*> pimples;
+    for (const auto& scene : world.scenes()) {
+      for (const eng::SceneObject* root : scene->roots()) root->GetComponentsInChildren(pimples);
+    }
+    for (const Pimple* p : pimples) {
+      if (!p->IsActive() || !p->isActiveAndEnabled()) continue;
+      const eng::Vec3 at = camera->WorldToScreenPoint(p->transform().position());
+      if (at.z <= 0.f || at.x < 0.f || at.y < 0.f || at.x > app->width || at.y > app->height)
+        continue;
+      if (!first) out.append(",");
+      first = false;
+      point(at.x, at.y);
+    }
+  }
+  out.append("]");
+  if (MenuUI* menu = MenuUI::Instance(); menu && menu->winUI) {
+    const WinUI& win = *menu->winUI;
+    out.append(",\"win\":").append(win.sceneObject().activeInHierarchy() ? "true" : "false");
+    const bool lost = menu->loseUI && menu->loseUI->sceneObject().activeInHierarchy();
+    out.append(",\"lose\":").append(lost ? "true" : "false");
+    if (win.button && win.button->IsInteractable()) {
+      if (const auto* rect = win.button->sceneObject().GetComponent<eng::ui::RectTransform>()) {
+        const eng::Vec2 c = rect->ScreenRect(world.input().screenSize()).center();
+        out.append(",\"next\":");
+        point(c.x, c.y);
+        const eng::SceneObject* hit = world.eventSystem().Raycast(c);
+        out.append(",\"nextHit\":\"").append(hit ? hit->name() : "").append("\"");
+      }
+    }
+  }
+  out.append("}");
+  return out.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE void br_test_uncapped(int uncapped) {
+  if (app) app->uncapped = uncapped != 0;
+}
+#endif
+
+}  // extern "C"
+
+// The packed assets the page fetched before main: their size, and a copy into `out`.
+EM_JS(int, br_pack_size, (),
+      { return Module['packedAssets'] ? Module['packedAssets'].length : -1; });
+EM_JS(void, br_pack_take, (char* out), {
+  HEAPU8.set(Module['packedAssets'], out);
+  Module['packedAssets'] = null;
+});
+EM_JS(void, br_page_fail, (const char* message), {
+  if (Module['onFail']) Module['onFail'](UTF8ToString(message));
+});
+EM_JS(void, br_page_ready, (), {
+  if (Module['onReady']) Module['onReady']();
+});
+
+int main() {
+  app = new WebApp();
+  eng::log::RemoveSink(eng::log::DefaultSink());
+  eng::log::AddSink(&app->logSink);
+
+  const int packSize = br_pack_size();
+  std::string pack;
+  std::string error;
+  if (packSize >= 0) {
+    pack.resize(static_cast<size_t>(packSize));
+    br_pack_take(pack.data());
+  }
+  if (packSize < 0 || !MountPackedAssets(pack, app->assets, error)) {
+    eng::log::Error("The game's assets did not arrive: " + error);
+    br_page_fail("The game's files did not load. Reload the page to try again.");
+    return 0;
+  }
+  pack = std::string();
+
+  EmscriptenWebGLContextAttributes attrs;
+  emscripten_webgl_init_context_attributes(&attrs);
+  attrs.majorVersion = 2;
+  attrs.minorVersion = 0;
+  attrs.alpha = EM_FALSE;
+  attrs.depth = EM_TRUE;
+  attrs.stencil = EM_FALSE;
+  attrs.antialias = EM_TRUE;
+  attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_LOW_POWER;
+  app->context = emscripten_webgl_create_context("#canvas", &attrs);
+  if (app->context <= 0) {
+    br_page_fail("This browser cannot show the game: it needs WebGL 2.");
+    return 0;
+  }
+  emscripten_webgl_make_context_current(app->context);
+
+  RegisterEverything();
+  app->world = std::make_unique<eng::World>(eng::Services{
+      &app->prefs, &app->analytics, &app->social, &app->logWindow, &app->assets, &app->haptics});
+  int w = 0, h = 0;
+  emscripten_get_canvas_element_size("#canvas", &w, &h);
+  app->width = std::max(w, 1);
+  app->height = std::max(h, 1);
+  app->world->input().SetScreenSize(app->width, app->height);
+
+  if (!app->renderer.Init(error)) {
+    eng::log::Error("The renderer cannot start: " + error);
+    br_page_fail("This browser cannot show the game: its WebGL 2 is missing a feature.");
+    return 0;
+  }
+  const double loadStart = emscripten_get_now();
+  app->main = LoadMainScene(*app->world);
+  eng::log::Info("Main scene loaded in " +
+                 std::to_string(static_cast<int>(emscripten_get_now() - loadStart)) + " ms, " +
+                 std::to_string(static_cast<int>(loadStart)) + " ms after the page started");
+  if (!app->main.game || !app->main.saveSystem) {
+    br_page_fail("The game did not start; the console says why.");
+    return 0;
+  }
+
+  emscripten_set_touchstart_callback("#canvas", nullptr, EM_TRUE, OnTouch);
+  emscripten_set_touchmove_callback("#canvas", nullptr, EM_TRUE, OnTouch);
+  emscripten_set_touchend_callback("#canvas", nullptr, EM_TRUE, OnTouch);
+  emscripten_set_touchcancel_callback("#canvas", nullptr, EM_TRUE, OnTouch);
+  emscripten_set_mousedown_callback("#canvas", nullptr, EM_TRUE, OnMouse);
+  emscripten_set_mousemove_callback("#canvas", nullptr, EM_TRUE, OnMouse);
+  emscripten_set_mouseup_callback("#canvas", nullptr, EM_TRUE, OnMouse);
+  emscripten_set_webglcontextlost_callback("#canvas", nullptr, EM_TRUE, OnContextLost);
+  emscripten_set_webglcontextrestored_callback("#canvas", nullptr, EM_TRUE, OnContextRestored);
+
+  br_page_ready();
+  emscripten_set_main_loop(Tick, 0, EM_FALSE);
+  return 0;
+}

@@ -1,0 +1,186 @@
+#include "app/web_services.h"
+
+#include <emscripten.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "engine/component.h"
+#include "engine/scene_object.h"
+
+namespace {
+
+// Never aborts on text that is not valid UTF-8 (a damaged save): such bytes are replaced.
+std::string Dump(const nlohmann::json& j) {
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+// ---- localStorage ---------------------------------------------------------------------
+
+// The item's text, or null when there is none or storage is out of reach; free() it.
+EM_JS(char*, br_storage_read, (const char* key), {
+  var text = null;
+  try {
+    text = window['localStorage']['getItem'](UTF8ToString(key));
+  } catch (e) {
+  }
+  if (text == = null) return 0;
+  var size = lengthBytesUTF8(text) + 1;
+  var out = _malloc(size);
+  stringToUTF8(text, out, size);
+  return out;
+});
+
+// 1 when the item was written.
+EM_JS(int, br_storage_write, (const char* key, const char* value), {
+  try {
+    window['localStorage']['setItem'](UTF8ToString(key), UTF8ToString(value));
+    return 1;
+  } catch (e) {
+    return 0;
+  }
+});
+
+WebPreferenceStore::WebPreferenceStore() {
+  char* raw = br_storage_read(kItem);
+  if (!raw) return;
+  const std::string text(raw);
+  std::free(raw);
+  const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+  eng::PreferenceMap values;
+  bool damaged = doc.is_discarded() || !doc.is_object();
+  if (!damaged) {
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+      if (it->is_number_integer()) {
+        values.emplace(it.key(), static_cast<int>(it->get<long long>()));
+      } else if (it->is_string()) {
+        values.emplace(it.key(), it->get<std::string>());
+      } else {
+        damaged = true;
+      }
+    }
+  }
+  ReplaceValues(std::move(values));
+  if (damaged) {
+    eng::log::Error("The saved preferences were damaged; kept aside as " + std::string(kItem) +
+                    ".corrupt");
+    br_storage_write((std::string(kItem) + ".corrupt").c_str(), text.c_str());
+    MarkDirty();
+  }
+}
+
+bool WebPreferenceStore::Persist(const eng::PreferenceMap& values) {
+  nlohmann::json doc = nlohmann::json::object();
+  for (const auto& [key, value] : values) {
+    if (const int* i = std::get_if<int>(&value)) {
+      doc[key] = *i;
+    } else {
+      doc[key] = std::get<std::string>(value);
+    }
+  }
+  if (br_storage_write(kItem, Dump(doc).c_str())) {
+    if (writeFailing_) eng::log::Info("The preferences are stored again");
+    writeFailing_ = false;
+    return true;
+  }
+  if (!writeFailing_) eng::log::Error("The browser refused to store the preferences; retrying");
+  writeFailing_ = true;
+  return false;
+}
+
+// ---- Vibration ------------------------------------------------------------------------
+
+EM_JS(void, br_vibrate, (int ms), {
+  var n = navigator;
+  if (n['vibrate']) {
+    try {
+      n['vibrate'](ms);
+    } catch (e) {
+    }
+  }
+});
+
+void WebHaptics::Play(eng::HapticTap kind) {
+  br_vibrate(kind == eng::HapticTap::Light ? 12 : 30);
+}
+
+// ---- Console --------------------------------------------------------------------------
+
+// level: 0 info, 1 warning, 2 error.
+EM_JS(void, br_console, (int level, const char* text), {
+  var c = console;
+  var line = UTF8ToString(text);
+  if (level == 2) {
+    c['error'](line);
+  } else if (level == 1) {
+    c['warn'](line);
+  } else {
+    c['log'](line);
+  }
+});
+
+EM_JS(void, br_console_info, (const char* text), { console['info'](UTF8ToString(text)); });
+
+void ConsoleAnalytics::Initialize() {
+  br_console_info("Analytics: {\"event\":\"init\"}");
+}
+
+void ConsoleAnalytics::ProgressionEvent(eng::ProgressionStatus status, std::string_view p1,
+                                        std::string_view p2, std::string_view p3) {
+  nlohmann::json progression = nlohmann::json::array();
+  for (std::string_view p : {p1, p2, p3}) {
+    if (!p.empty()) progression.push_back(std::string(p));
+  }
+  nlohmann::json line = {{"event", "progression"},
+                         {"status", eng::ToString(status)},
+                         {"progression", std::move(progression)}};
+  br_console_info(("Analytics: " + Dump(line)).c_str());
+}
+
+void ConsoleLogSink::Write(eng::LogLevel level, std::string_view message,
+                           const eng::LogContext& context) {
+  std::string line(message);
+  const eng::SceneObject* object = context.object;
+  if (!object && context.component) object = &context.component->sceneObject();
+  if (object) line.append(" (").append(object->name()).append(")");
+  br_console(level == eng::LogLevel::Error     ? 2
+             : level == eng::LogLevel::Warning ? 1
+                                               : 0,
+             line.c_str());
+}
+
+// ---- Packed assets --------------------------------------------------------------------
+
+bool MountPackedAssets(std::string_view blob, eng::AssetDatabase& assets, std::string& error) {
+  constexpr std::string_view kMagic = "BRPACK1\n";
+  if (blob.substr(0, kMagic.size()) != kMagic) {
+    error = "the packed assets do not start with " + std::string("BRPACK1");
+    return false;
+  }
+  size_t at = kMagic.size();
+  while (at < blob.size()) {
+    const size_t pathEnd = blob.find('\n', at);
+    if (pathEnd == std::string_view::npos) break;
+    const std::string_view path = blob.substr(at, pathEnd - at);
+    const size_t sizeEnd = blob.find('\n', pathEnd + 1);
+    if (sizeEnd == std::string_view::npos) break;
+    size_t size = 0;
+    const char* first = blob.data() + pathEnd + 1;
+    const char* last = blob.data() + sizeEnd;
+    const auto parsed = std::from_chars(first, last, size);
+    if (parsed.ec != std::errc() || parsed.ptr != last || size > blob.size() - sizeEnd - 1) {
+      error = "the packed file '" + std::string(path) + "' is cut short";
+      return false;
+    }
+    assets.AddMemoryFile(std::string(path), std::string(blob.substr(sizeEnd + 1, size)));
+    at = sizeEnd + 1 + size;
+  }
+  if (at != blob.size()) {
+    error = "the packed assets end inside a file's header";
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,251 @@
+// The browser build played in the system's chromium as a phone would: real touches on the
+// pimples' screen positions, the win panel, a lost and restored WebGL context mid-battle, a
+// reload that keeps the progress, and the analytics lines of the run in order.
+//
+//   node e2e.js --dir build/web-test [--screenshot FILE.png] [--measure]
+//
+// --measure adds the frame-rate figures: 10 s of the busiest battle capped, then again in a
+// browser without vsync or frame-rate limit with the game's own cap off.
+// Prints one line per check and "N passed, N failed" last; exits non-zero on a failure.
+'use strict';
+
+const { chromium } = require('playwright-core');
+const { spawn, execFileSync } = require('child_process');
+const fs = require('fs');
+const path = require('path');
+
+const args = process.argv.slice(2);
+const option = (name, fallback) => {
+  const i = args.indexOf(name);
+  return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
+};
+const dir = path.resolve(option('--dir', 'build/web-test'));
+const screenshotFile = option('--screenshot', '');
+const measure = args.includes('--measure');
+const verbose = args.includes('--verbose');
+const serveScript = path.resolve(__dirname, '..', 'serve.py');
+
+const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+const BASE_FLAGS = [
+  '--headless', '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+  '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync',
+];
+const UNCAPPED_FLAGS = ['--disable-gpu-vsync', '--disable-frame-rate-limit'];
+
+let passed = 0;
+let failed = 0;
+function check(ok, what, detail) {
+  if (ok) passed++;
+  else failed++;
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}${detail ? ' (' + detail + ')' : ''}`);
+  return ok;
+}
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function chromiumPath() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  return execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'])
+    .toString().trim();
+}
+
+// A static server on a free loopback port; resolves with its base address.
+function serve() {
+  return new Promise((resolve, reject) => {
+    const child = spawn('python3', [serveScript, '--port', '0', '--dir', dir], { stdio: ['ignore', 'pipe', 'inherit'] });
+    child.stdout.on('data', (chunk) => {
+      const m = /http:\/\/[^\s]+/.exec(chunk.toString());
+      if (m) resolve({ child, url: m[0].replace(/\/$/, '') });
+    });
+    child.on('exit', (code) => reject(new Error('server exited with ' + code)));
+  });
+}
+
+async function launch(extraFlags) {
+  const userDataDir = fs.mkdtempSync('/tmp/br-chromium-');
+  const context = await chromium.launchPersistentContext(userDataDir, {
+    executablePath: chromiumPath(), headless: true, args: [...BASE_FLAGS, ...extraFlags], ...PHONE,
+  });
+  context.on('close', () => fs.rmSync(userDataDir, { recursive: true, force: true }));
+  return context;
+}
+
+// The test-only query of the page (a test build's br_test_state).
+async function state(page) {
+  return page.evaluate(() => JSON.parse(Module['UTF8ToString'](Module['_br_test_state']())));
+}
+
+async function waitFor(page, what, predicate, timeoutMs) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const s = await state(page);
+    if (predicate(s)) return s;
+    if (Date.now() > end) throw new Error('timed out waiting for ' + what + ': ' + JSON.stringify(s));
+    await sleep(50);
+  }
+}
+
+async function waitFirstFrame(page) {
+  await page.waitForFunction(() => window['bubbleride'] && window['bubbleride'].firstFrameMs, null, { timeout: 30000 });
+  return page.evaluate(() => window['bubbleride'].firstFrameMs);
+}
+
+// A finger on the glass at page pixels (x, y), held for `holdMs` (more than two physics
+// steps of 20 ms at 60 frames per second), then lifted.
+async function touch(cdp, x, y, holdMs = 80) {
+  const point = [{ x, y, id: 1, radiusX: 4, radiusY: 4, force: 1 }];
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point });
+  await sleep(holdMs);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+// Pops pimples until `done(state)` says so. Each touch goes to the nearest active pimple.
+async function play(page, cdp, done, timeoutMs) {
+  const end = Date.now() + timeoutMs;
+  let touches = 0;
+  for (;;) {
+    const s = await state(page);
+    if (done(s)) return { state: s, touches };
+    if (s.lose) throw new Error('the level was lost after ' + touches + ' touches');
+    if (Date.now() > end) throw new Error('timed out playing: ' + JSON.stringify(s));
+    if (s.pimples.length > 0) {
+      const [x, y] = s.pimples[0];
+      await touch(cdp, x, y);
+      touches++;
+    } else {
+      await sleep(100);
+    }
+  }
+}
+
+async function frameRate(page, seconds) {
+  const a = await state(page);
+  const t0 = Date.now();
+  await sleep(seconds * 1000);
+  const b = await state(page);
+  return (b.frame - a.frame) / ((Date.now() - t0) / 1000);
+}
+
+// A page whose saved progress stands at `level` (0-based) and the given coins, as if
+// played there.
+function seedProgress(context, level, coins) {
+  const data = JSON.stringify({ Game: { Level: level, Coins: coins } });
+  return context.addInitScript((item) => {
+    if (!localStorage.getItem('bubbleride.prefs')) localStorage.setItem('bubbleride.prefs', item);
+  }, JSON.stringify({ Data: data }));
+}
+
+async function mainRun(url) {
+  const context = await launch([]);
+  const page = context.pages()[0] || (await context.newPage());
+  const consoleLines = [];
+  const problems = [];
+  page.on('console', (m) => {
+    consoleLines.push(m.text());
+    if (verbose) console.log('     console: ' + m.text());
+    if (m.type() === 'error') problems.push(m.text());
+  });
+  page.on('pageerror', (e) => problems.push(String(e)));
+  const cdp = await context.newCDPSession(page);
+
+  // Load and the first frame.
+  const t0 = Date.now();
+  await page.goto(url + '/index.html');
+  const firstFrameMs = await waitFirstFrame(page);
+  check(firstFrameMs > 0, 'first frame drawn', `${firstFrameMs.toFixed(0)} ms after navigation, ${Date.now() - t0} ms wall`);
+  const coverGone = await page.evaluate(() => document.getElementById('cover').className === 'gone');
+  check(coverGone, 'loading cover removed at the first frame');
+  const canvas = await page.evaluate(() => { const c = document.getElementById('canvas'); return [c.width, c.height]; });
+  check(canvas[0] === 780 && canvas[1] === 1688, 'canvas at the device pixel ratio', canvas.join(' x '));
+
+  let s = await waitFor(page, 'level 1 loaded', (x) => x.scenes.length >= 2, 20000);
+  check(s.level === 0, 'a fresh page starts at level 1', 'saved index ' + s.level);
+  const coinsAtStart = s.coins;
+
+  // Level 1 through real touches to the win panel, then on.
+  const played = await play(page, cdp, (x) => x.win && x.next, 120000);
+  await sleep(400);
+  if (screenshotFile) {
+    await page.screenshot({ path: screenshotFile });
+    console.log('     screenshot: ' + screenshotFile);
+  }
+  s = await state(page);
+  check(s.coins > coinsAtStart, 'level 1 won by touches, coins earned', `${played.touches} touches, coins ${coinsAtStart} -> ${s.coins}`);
+  await touch(cdp, s.next[0], s.next[1]);
+  s = await waitFor(page, 'level 2 loaded', (x) => x.level === 1 && !x.win && x.pimples.length > 0, 30000);
+  check(true, 'the win panel leads on to level 2');
+
+  // Lose the WebGL context mid-battle, then get it back.
+  await page.evaluate(() => {
+    window['brLose'] = document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context');
+    window['brLose'].loseContext();
+  });
+  s = await waitFor(page, 'context lost', (x) => x.contextLost, 5000);
+  const frameWhileLost = s.frame;
+  await sleep(300);
+  s = await state(page);
+  check(s.frame === frameWhileLost, 'the game pauses while the context is lost');
+  await page.evaluate(() => window['brLose'].restoreContext());
+  s = await waitFor(page, 'context restored', (x) => !x.contextLost && x.frame > frameWhileLost + 10, 10000);
+  const shot = await page.screenshot();
+  check(shot.length > 30000, 'the battle is drawn again after the restore', `${shot.length} bytes of screenshot`);
+  const after = await play(page, cdp, (x) => x.pimples.length === 0 || x.win, 60000);
+  check(after.touches > 0, 'the battle goes on after the restore', `${after.touches} more touches`);
+
+  // Reload: level 2 and the same coins.
+  await sleep(2500);  // coins in flight reach the counter
+  s = await state(page);
+  const coinsBefore = s.coins;
+  const levelBefore = s.level;
+  await page.reload();
+  await waitFirstFrame(page);
+  s = await waitFor(page, 'level loaded after reload', (x) => x.scenes.length >= 2, 20000);
+  check(s.level === levelBefore && s.level === 1, 'a reload comes back at level 2', 'saved index ' + s.level);
+  check(s.coins === coinsBefore, 'a reload keeps the coin total', `${coinsBefore} -> ${s.coins}`);
+
+  // The analytics lines of the whole run, in order.
+  const analytics = consoleLines.filter((l) => l.startsWith('Analytics: ')).map((l) => {
+    const e = JSON.parse(l.slice('Analytics: '.length));
+    return e.event === 'init' ? 'init' : `${e.status} ${e.progression.join('/')}`;
+  });
+  const expected = ['init', 'start Game/Level_1', 'complete Game/Level_1', 'start Game/Level_2', 'init', 'start Game/Level_2'];
+  check(JSON.stringify(analytics) === JSON.stringify(expected), 'analytics lines in order', analytics.join(', '));
+  check(problems.length === 0, 'no errors on the console', problems.slice(0, 3).join(' | '));
+  await context.close();
+  return firstFrameMs;
+}
+
+// 10 s of the busiest shipped battle (level 3's first stage holds three enemies).
+async function measureRun(url, uncapped) {
+  const context = await launch(uncapped ? UNCAPPED_FLAGS : []);
+  await seedProgress(context, 2, 0);
+  const page = context.pages()[0] || (await context.newPage());
+  await page.goto(url + '/index.html');
+  await waitFirstFrame(page);
+  await waitFor(page, 'level 3 battle', (x) => x.level === 2 && x.pimples.length > 0, 30000);
+  if (uncapped) await page.evaluate(() => Module['_br_test_uncapped'](1));
+  const fps = await frameRate(page, 10);
+  await context.close();
+  return fps;
+}
+
+(async () => {
+  const server = await serve();
+  let code = 0;
+  try {
+    await mainRun(server.url);
+    if (measure) {
+      const capped = await measureRun(server.url, false);
+      check(capped >= 55 && capped <= 62, 'the busiest battle holds the 60 fps cap', capped.toFixed(1) + ' fps');
+      const uncapped = await measureRun(server.url, true);
+      console.log(`     uncapped: ${uncapped.toFixed(1)} fps (no vsync, no frame-rate limit, game cap off)`);
+    }
+  } catch (e) {
+    check(false, 'the run finished', e.message);
+  } finally {
+    server.child.kill();
+  }
+  console.log(`${passed} passed, ${failed} failed`);
+  if (failed > 0) code = 1;
+  process.exit(code);
+})();
