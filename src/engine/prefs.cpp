@@ -185,16 +185,25 @@ void FilePreferenceStore::Load() {
     return;
   }
 
+  PreferenceMap values;
+  std::string problem;
+  const bool complete = ParseFile(text, values, problem);
+  ReplaceValues(std::move(values));
+  if (!complete) MoveAside(problem);
+}
+
+bool FilePreferenceStore::ParseFile(std::string_view text, PreferenceMap& values,
+                                    std::string& problem) {
+  values.clear();
   const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
   if (doc.is_discarded()) {
-    MoveAside("is not valid JSON");
-    return;
+    problem = "is not valid JSON";
+    return false;
   }
   if (!doc.is_object()) {
-    MoveAside("holds no JSON object");
-    return;
+    problem = "holds no JSON object";
+    return false;
   }
-  PreferenceMap values;
   std::vector<std::string> dropped;
   for (const auto& [key, value] : doc.items()) {
     int number = 0;
@@ -206,16 +215,29 @@ void FilePreferenceStore::Load() {
       dropped.push_back(key);
     }
   }
-  ReplaceValues(std::move(values));
-  if (!dropped.empty()) {
-    std::string problem = "has members that are neither an int nor a string (";
-    for (size_t i = 0; i < dropped.size(); ++i) {
-      if (i > 0) problem += ", ";
-      problem += '"' + dropped[i] + '"';
-    }
-    problem += "); kept the other members";
-    MoveAside(problem);
+  if (dropped.empty()) return true;
+  problem = "has members that are neither an int nor a string (";
+  for (size_t i = 0; i < dropped.size(); ++i) {
+    if (i > 0) problem += ", ";
+    problem += '"' + dropped[i] + '"';
   }
+  problem += "); kept the other members";
+  return false;
+}
+
+std::string FilePreferenceStore::FormatFile(const PreferenceMap& values) {
+  nlohmann::json doc = nlohmann::json::object();
+  for (const auto& [key, value] : values) {
+    if (const int* number = std::get_if<int>(&value)) {
+      doc[key] = *number;
+    } else {
+      doc[key] = *std::get_if<std::string>(&value);
+    }
+  }
+  // Replace invalid UTF-8 instead of failing: the game must not stop over a bad string.
+  std::string text = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+  text += '\n';
+  return text;
 }
 
 void FilePreferenceStore::MoveAside(const std::string& problem) {
@@ -236,20 +258,15 @@ void FilePreferenceStore::MoveAside(const std::string& problem) {
 }
 
 bool FilePreferenceStore::Persist(const PreferenceMap& values) {
-  nlohmann::json doc = nlohmann::json::object();
-  for (const auto& [key, value] : values) {
-    if (const int* number = std::get_if<int>(&value)) {
-      doc[key] = *number;
-    } else {
-      doc[key] = *std::get_if<std::string>(&value);
-    }
-  }
-  // Replace invalid UTF-8 instead of failing: the game must not stop over a bad string.
-  std::string text = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-  text += '\n';
+  const std::string text = FormatFile(values);
 
   auto fail = [&](const std::string& reason) {
-    log::Error("Prefs: could not write " + file_.string() + ": " + reason);
+    // The schedule retries about once a second; one line per run of failures is enough.
+    if (!writeFailing_) {
+      log::Error("Prefs: could not write " + file_.string() + ": " + reason +
+                 "; the last saved file is kept and the write is retried about once a second");
+    }
+    writeFailing_ = true;
     return false;
   };
   std::error_code ec;
@@ -279,6 +296,10 @@ bool FilePreferenceStore::Persist(const PreferenceMap& values) {
     return fail(reason);
   }
   SyncDirectory(dir_);
+  if (writeFailing_) {
+    writeFailing_ = false;
+    log::Info("Prefs: " + file_.string() + " is written again");
+  }
   return true;
 }
 

@@ -108,9 +108,19 @@ class MemoryPreferenceStore final : public BufferedPreferenceStore {
 // over the old file, so a crash leaves either the old or the new file, never a torn one.
 // A file that cannot be read fully is moved aside to `prefs.json.corrupt` (or a numbered
 // name) with an error in the log; whatever members could be read are kept and rewritten.
-// A failed write logs an error and is retried by the schedule; it never stops the game.
+// A failed write (full disk, read-only folder) never stops the game: the last good file
+// stays as it was, the values stay dirty in memory and the schedule retries one write delay
+// later. Only the first failure of a run of failures is logged, with one info line when
+// writing works again, so a broken disk does not flood the log.
 class FilePreferenceStore final : public BufferedPreferenceStore {
  public:
+  // Reads the text of a preference file into `values`. True when every member was read;
+  // false with `problem` saying what was wrong (e.g. "is not valid JSON"), and `values`
+  // holding the members that could be read.
+  static bool ParseFile(std::string_view text, PreferenceMap& values, std::string& problem);
+  // The file's text for `values`: what ParseFile reads back as the same values.
+  static std::string FormatFile(const PreferenceMap& values);
+
   // Loads `<dataDir>/prefs.json` if there is one. The folder is created at the first write.
   explicit FilePreferenceStore(std::filesystem::path dataDir);
   // Flushes, so changes made since the last write are not lost.
@@ -134,6 +144,7 @@ class FilePreferenceStore final : public BufferedPreferenceStore {
 
   std::filesystem::path dir_;
   std::filesystem::path file_;
+  bool writeFailing_ = false;  // the last write failed and was logged
 };
 
 }  // namespace eng

@@ -221,7 +221,7 @@ TEST_F(Prefs, MovingAsideKeepsEarlierCorruptFiles) {
   EXPECT_EQ(ReadFile(dir_ / "prefs.json.corrupt.1"), "second");
 }
 
-TEST_F(Prefs, UnwritableFolderLogsEachFailureAndRetriesLater) {
+TEST_F(Prefs, UnwritableFolderLogsOnceAndRetriesLater) {
   const fs::path blocker = dir_ / "blocker";
   WriteFile(blocker, "a regular file where a folder should be");
   ScopedLogCapture capture;
@@ -235,16 +235,17 @@ TEST_F(Prefs, UnwritableFolderLogsEachFailureAndRetriesLater) {
   EXPECT_TRUE(store.IsDirty());
 
   store.Tick(0.5f);
-  EXPECT_EQ(capture.sink().CountAt(LogLevel::Error), 1) << "retries wait a full delay";
-  store.Tick(0.6f);
-  EXPECT_EQ(capture.sink().CountAt(LogLevel::Error), 2);
-  store.Tick(0.5f);
-  EXPECT_EQ(capture.sink().CountAt(LogLevel::Error), 2) << "a failure must not retry every frame";
+  store.Tick(0.6f);  // the retry fails again, without a second error line
+  EXPECT_EQ(capture.sink().CountAt(LogLevel::Error), 1);
+  EXPECT_TRUE(store.IsDirty());
 
   fs::remove(blocker);
   store.Tick(0.5f);
-  EXPECT_EQ(capture.sink().CountAt(LogLevel::Error), 2);
+  EXPECT_TRUE(store.IsDirty()) << "retries wait a full delay, not every frame";
+  store.Tick(0.5f);
   EXPECT_FALSE(store.IsDirty());
+  EXPECT_EQ(capture.sink().CountAt(LogLevel::Error), 1);
+  EXPECT_EQ(capture.sink().CountAt(LogLevel::Info), 1) << "says that writing works again";
   EXPECT_EQ(FilePreferenceStore(blocker / "data").GetInt("a", 0), 1);
 }
 
