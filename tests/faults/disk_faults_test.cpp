@@ -1,0 +1,139 @@
+// The game on a data folder that stops taking writes (full disk, read-only folder, the temp
+// file's name taken): it plays on, logs one clear error for the whole fault rather than one
+// per attempt, leaves the last good file as it was, and writes the latest total once
+// storage works again.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/game_session.h"
+#include "core/save_data.h"
+#include "core/save_document.h"
+#include "core/save_load_system.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int FileCoins(const fs::path& dir) {
+  const eng::FilePreferenceStore prefs(dir);
+  SaveLoadData data;
+  const std::string text = prefs.GetString(SaveLoadSystem::DataKey, "");
+  return SaveDocument::Read(text, data).ok() ? data.Game.Coins.Value() : -1;
+}
+
+int Logged(const eng::ScopedLogCapture& log, eng::LogLevel level, const std::string& part) {
+  int n = 0;
+  for (const auto& line : log.Lines()) {
+    if (line.level == level && line.message.find(part) != std::string::npos) ++n;
+  }
+  return n;
+}
+
+class DiskFaults : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::path(testing::TempDir()) / "bubbleride-disk-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(root_, ec);
+  }
+  fs::path root_;
+};
+
+TEST_F(DiskFaults, TheGamePlaysOnLogsOnceKeepsTheLastGoodFileAndRetries) {
+  struct Case {
+    const char* name;
+    void (*breakFolder)(const fs::path& dir);
+    // Null: the fault ends by itself (the failed write removes the temp file's name).
+    void (*repair)(const fs::path& dir);
+    const char* reason;  // part of the error line
+    bool needsNonRoot;   // root writes into read-only folders
+  };
+  const Case cases[] = {
+      {"read-only data folder", [](const fs::path& dir) { ::chmod(dir.c_str(), 0555); },
+       [](const fs::path& dir) { ::chmod(dir.c_str(), 0755); }, "Permission denied", true},
+      {"the temp file's name taken by a folder",
+       [](const fs::path& dir) { fs::create_directory(dir / "prefs.json.tmp"); },
+       [](const fs::path& dir) { fs::remove(dir / "prefs.json.tmp"); }, "Is a directory", false},
+      {"a full disk (the temp file is the full device)",
+       [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "prefs.json.tmp"); },
+       nullptr, "No space left on device", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsNonRoot && ::geteuid() == 0) {
+      std::printf("[ SKIPPED  ] %s: needs a user other than root\n", c.name);
+      continue;
+    }
+    if (std::string(c.name).find("full") != std::string::npos && !fs::exists("/dev/full")) {
+      continue;
+    }
+    const fs::path dir = root_ / c.name;
+    fs::create_directories(dir);
+    eng::ScopedLogCapture logged;
+    {
+      GameSession first(dir, eng::AssetDatabase::DefaultRoot());
+      ASSERT_TRUE(first.Start());
+      SLS::Data().Game.Coins.SetValue(5);
+    }
+    const std::string good = ReadFile(dir / "prefs.json");
+    ASSERT_EQ(FileCoins(dir), 5);
+    ASSERT_EQ(logged.sink().CountAt(eng::LogLevel::Error), 0);
+
+    GameSession session(dir, eng::AssetDatabase::DefaultRoot());
+    ASSERT_TRUE(session.Start());
+    StoredValue<int>& coins = SLS::Data().Game.Coins;
+    c.breakFolder(dir);
+    bool sawFailure = false;
+    for (int frame = 0; frame < 300; ++frame) {  // five seconds, a coin every third of one
+      if (frame % 20 == 0) coins.SetValue(coins.Value() + 1);
+      session.world().Frame(1.f / 60.f);
+      if (!sawFailure && logged.sink().CountAt(eng::LogLevel::Error) > 0) {
+        sawFailure = true;
+        EXPECT_EQ(ReadFile(dir / "prefs.json"), good) << "the failed write touched the file";
+      }
+    }
+    EXPECT_TRUE(sawFailure);
+    EXPECT_EQ(session.world().frameCount(), 300u);
+    EXPECT_EQ(coins.Value(), 5 + 15);
+    ASSERT_EQ(logged.sink().CountAt(eng::LogLevel::Error), 1) << "one line for the whole fault";
+    EXPECT_EQ(Logged(logged, eng::LogLevel::Error, (dir / "prefs.json").string()), 1);
+    EXPECT_EQ(Logged(logged, eng::LogLevel::Error, c.reason), 1);
+    EXPECT_EQ(Logged(logged, eng::LogLevel::Error, "retried"), 1);
+
+    if (c.repair) {
+      EXPECT_EQ(ReadFile(dir / "prefs.json"), good);
+      EXPECT_EQ(Logged(logged, eng::LogLevel::Info, "written again"), 0);
+      c.repair(dir);
+    }
+    // The last coin's save window and the store's write delay: at most two seconds.
+    for (int frame = 0; frame < 150; ++frame) session.world().Frame(1.f / 60.f);
+    // The store wrote again by itself, without a new change, and said so once.
+    EXPECT_FALSE(session.prefs().IsDirty());
+    EXPECT_EQ(FileCoins(dir), 5 + 15);
+    EXPECT_EQ(Logged(logged, eng::LogLevel::Info, "written again"), 1);
+    EXPECT_EQ(logged.sink().CountAt(eng::LogLevel::Error), 1);
+  }
+}
+
+}  // namespace
