@@ -171,6 +171,19 @@ class Raster {
       known.swap(next);
       if (!changed) break;
     }
+    // Pixels farther out only reach the smallest mipmaps: the shape's mean colour serves.
+    float mean[3] = {0.f, 0.f, 0.f};
+    float count = 0.f;
+    for (size_t i = 0; i < known.size(); ++i) {
+      if (!known[i]) continue;
+      for (int k = 0; k < 3; ++k) mean[k] += rgb[i * 3 + k];
+      count += 1.f;
+    }
+    if (count == 0.f) return;
+    for (size_t i = 0; i < known.size(); ++i) {
+      if (known[i]) continue;
+      for (int k = 0; k < 3; ++k) rgb[i * 3 + k] = mean[k] / count;
+    }
   }
 
   int size_;
