@@ -309,15 +309,10 @@ void SceneRenderer::Draw(eng::World& world, int width, int height, TextureCache&
   DrawItems(0, opaqueCount, viewProjection, lighting, stats);
 
   glDisable(GL_CULL_FACE);
-  SkyView view;
-  view.right = right;
-  view.up = up;
-  view.forward = forward;
-  view.tanHalfHeight = std::tan(glm::radians(camera->fieldOfView) * 0.5f);
-  view.tanHalfWidth = view.tanHalfHeight * camera->aspect();
-  sky_.Draw(env, view, static_cast<float>(world.time()));
-  ++stats.drawCalls;
-  ++stats.triangles;
+  const eng::Mat4 skyViewRotation =
+      camera->ProjectionMatrix() * glm::mat4_cast(glm::inverse(rotation));
+  const int skyDraws = sky_.Draw(env, skyViewRotation, static_cast<float>(world.time()));
+  stats.drawCalls += skyDraws;
 
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

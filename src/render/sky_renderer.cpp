@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include <glm/gtc/type_ptr.hpp>
 
 #include "engine/assets.h"
 #include "render/gpu.h"
@@ -28,75 +32,105 @@ eng::Vec3 SunDirection(float azimuthDegrees, float elevationDegrees) {
   return {std::sin(az) * std::cos(el), std::sin(el), std::cos(az) * std::cos(el)};
 }
 
-const char* kSkyVertex = R"(#version 300 es
-uniform vec3 uRight;
-uniform vec3 uUp;
-uniform vec3 uForward;
-out vec3 vDir;
-void main() {
-  // One triangle covering the screen: (-1,-1), (3,-1), (-1,3).
-  vec2 p = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
-  // Linear in screen space, so interpolating it gives the exact view ray.
-  vDir = uForward + p.x * uRight + p.y * uUp;
-  gl_Position = vec4(p, 1.0, 1.0);
-}
-)";
+// Elevations of the dome's rings in degrees: close together near the horizon, where the
+// per-vertex gradient changes fastest.
+constexpr float kRingElevations[] = {-90, -40, -15, -5, -1.5f, 0,  1.5f, 4,
+                                     8,   14,  22,  32, 45,    60, 75,   90};
+constexpr int kDomeSegments = 32;
 
-const char* kSkyFragment = R"(#version 300 es
-precision highp float;
-in vec3 vDir;
+constexpr int kMaxStars = 420;
+constexpr int kMaxCloudBanks = 40;
+
+const char* kDomeVertex = R"(#version 300 es
+layout(location = 0) in vec3 aDir;
+uniform mat4 uViewRot;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
-uniform vec4 uParams;  // sun disc, stars, clouds, time
-out vec4 fragColor;
-
-float Hash2(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
-float Hash3(vec3 p) { return fract(sin(dot(p, vec3(127.1, 311.7, 74.7))) * 43758.5453); }
-float Noise(vec2 p) {
-  vec2 i = floor(p);
-  vec2 f = fract(p);
-  f = f * f * (3.0 - 2.0 * f);
-  float a = Hash2(i), b = Hash2(i + vec2(1.0, 0.0));
-  float c = Hash2(i + vec2(0.0, 1.0)), d = Hash2(i + vec2(1.0, 1.0));
-  return mix(mix(a, b, f.x), mix(c, d, f.x), f.y);
-}
-
+uniform float uSunDisc;
+out vec3 vColor;
 void main() {
-  vec3 d = normalize(vDir);
-  float y = d.y;
-  // The light band hugs the horizon and the zenith colour takes over quickly above it.
-  vec3 col = mix(uHorizon, uZenith, pow(clamp(y, 0.0, 1.0), 0.45));
-  if (y < 0.0) col = mix(uHorizon, uHorizon * 0.86, smoothstep(0.0, -0.3, y));
-
-  float s = max(dot(d, uSunDir), 0.0);
-  col += uSunColor * uParams.x * (0.3 * pow(s, 8.0) + 0.25 * pow(s, 64.0) +
-                                  smoothstep(0.9986, 0.9992, s));
-
-  if (uParams.y > 0.0 && y > 0.0) {
-    vec3 q = d * 150.0;
-    vec3 cell = floor(q);
-    float h = Hash3(cell);
-    float star = step(1.0 - 0.06 * uParams.y, h);
-    float twinkle = 0.65 + 0.35 * sin(uParams.w * 1.7 + h * 90.0);
-    float dotShape = smoothstep(0.45, 0.05, length(fract(q) - 0.5));
-    col += vec3(star * dotShape * twinkle * smoothstep(0.02, 0.3, y));
-  }
-
-  if (uParams.z > 0.0 && y > 0.0) {
-    vec2 p = d.xz / (y + 0.15) * 1.3 + vec2(uParams.w * 0.012, 0.0);
-    float n = Noise(p) * 0.55 + Noise(p * 2.3 + 7.1) * 0.3 + Noise(p * 5.3 + 3.7) * 0.15;
-    float cover = smoothstep(1.05 - uParams.z, 1.35 - uParams.z, n) * smoothstep(0.0, 0.25, y);
-    vec3 cloud = mix(uHorizon, vec3(1.0), 0.55) * (0.82 + 0.18 * n) + uSunColor * 0.06;
-    col = mix(col, cloud, cover * 0.92);
-  }
-
-  // Half a step of noise hides the banding of a smooth gradient in 8 bits.
-  col += (Hash2(gl_FragCoord.xy) - 0.5) / 255.0;
-  fragColor = vec4(col, 1.0);
+  float y = aDir.y;
+  // The light band hugs the horizon; the zenith colour takes over quickly above it.
+  vec3 col = y >= 0.0 ? mix(uHorizon, uZenith, sqrt(y))
+                      : mix(uHorizon, uHorizon * 0.86, smoothstep(0.0, -0.3, y));
+  float s = max(dot(aDir, uSunDir), 0.0);
+  float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
+  // A broad glow round the sun, and a warm wash along the horizon on its side.
+  col += uSunColor * uSunDisc * (0.28 * s8 + 0.1 * s2 * (1.0 - abs(y)));
+  vColor = col;
+  gl_Position = (uViewRot * vec4(aDir, 1.0)).xyww;  // depth 1: behind everything
 }
 )";
+
+const char* kDomeFragment = R"(#version 300 es
+precision mediump float;
+in vec3 vColor;
+out vec4 fragColor;
+void main() { fragColor = vec4(vColor, 1.0); }
+)";
+
+const char* kSpriteVertex = R"(#version 300 es
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 aDirRadius;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aSoftDrift;
+uniform mat4 uViewRot;
+uniform float uTime;
+out vec2 vUv;
+out vec4 vColor;
+out float vSoft;
+void main() {
+  float a = uTime * aSoftDrift.y;
+  float c = cos(a), s = sin(a);
+  vec3 d = aDirRadius.xyz;
+  d = vec3(c * d.x + s * d.z, d.y, c * d.z - s * d.x);
+  vec3 side = abs(d.y) > 0.999 ? vec3(1.0, 0.0, 0.0) : normalize(cross(vec3(0.0, 1.0, 0.0), d));
+  vec3 up = cross(d, side);
+  vec3 p = d + (side * aCorner.x + up * aCorner.y) * aDirRadius.w;
+  vUv = aCorner;
+  vColor = aColor;
+  vSoft = aSoftDrift.x;
+  gl_Position = (uViewRot * vec4(p, 1.0)).xyww;
+}
+)";
+
+const char* kSpriteFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+in vec4 vColor;
+in float vSoft;
+out vec4 fragColor;
+void main() {
+  float alpha = vColor.a * (1.0 - smoothstep(1.0 - vSoft, 1.0, length(vUv)));
+  if (alpha < 0.003) discard;
+  fragColor = vec4(vColor.rgb, alpha);
+}
+)";
+
+// A fixed sequence, so a sky looks the same on every run and every device.
+class Lcg {
+ public:
+  float Next() {
+    state_ = state_ * 1664525u + 1013904223u;
+    return static_cast<float>(state_ >> 8) / 16777216.f;
+  }
+  float Range(float lo, float hi) { return lo + (hi - lo) * Next(); }
+
+ private:
+  uint32_t state_ = 0x2545F491u;
+};
+
+eng::Vec3 Direction(float azimuthRadians, float elevationRadians) {
+  return {std::sin(azimuthRadians) * std::cos(elevationRadians), std::sin(elevationRadians),
+          std::cos(azimuthRadians) * std::cos(elevationRadians)};
+}
+
+eng::Color Rgba(eng::Vec3 rgb, float a) {
+  const eng::Vec3 c = glm::clamp(rgb, eng::Vec3(0.f), eng::Vec3(1.f));
+  return {c.x, c.y, c.z, a};
+}
 
 }  // namespace
 
@@ -127,50 +161,194 @@ Environment ReadEnvironment(const eng::Material* sky) {
   return env;
 }
 
+void BuildSkySprites(const Environment& env, std::vector<SkySprite>& out) {
+  out.clear();
+  Lcg rng;
+  const float twoPi = 6.2831853f;
+
+  // Stars: always drawn from the same sequence, so more "_Stars" only adds to the field.
+  const int stars = static_cast<int>(std::round(env.stars * kMaxStars));
+  for (int i = 0; i < kMaxStars; ++i) {
+    const float az = rng.Range(0.f, twoPi);
+    // Even over the upper dome, but none in the haze right at the horizon.
+    const float el = std::asin(rng.Range(0.12f, 1.f));
+    const float size = rng.Range(0.0018f, 0.0042f);
+    const float brightness = rng.Range(0.45f, 1.f);
+    if (i >= stars) continue;
+    out.push_back({Direction(az, el), size, eng::Color{1.f, 1.f, 0.95f, brightness}, 0.6f, 0.f});
+  }
+
+  if (env.sunDisc > 0.f && env.sunDirection.y > -0.05f) {
+    const eng::Vec3 glow = env.sunColor;
+    out.push_back({env.sunDirection, 0.55f, Rgba(glow, 0.3f * env.sunDisc), 1.f, 0.f});
+    out.push_back({env.sunDirection, 0.05f,
+                   Rgba(glm::mix(env.sunColor, eng::Vec3(1.f), 0.6f), env.sunDisc), 0.2f, 0.f});
+  }
+
+  // Clouds: banks of round puffs with flat-ish bottoms, a darker copy drawn first just
+  // below each so they read as lit from above.
+  const int banks = static_cast<int>(std::round(env.clouds * kMaxCloudBanks));
+  const eng::Vec3 lit = glm::mix(env.horizon, eng::Vec3(1.f), 0.7f) + env.sunColor * 0.04f;
+  const eng::Vec3 shade = glm::mix(env.horizon, env.zenith, 0.35f) * 0.93f;
+  const float drift = 0.004f;
+  const size_t firstCloud = out.size();
+  for (int b = 0; b < banks; ++b) {
+    const float az = twoPi * (static_cast<float>(b) + rng.Range(0.f, 0.8f)) / banks;
+    const float el = glm::radians(rng.Range(2.f, 15.f));
+    const eng::Vec3 centre = Direction(az, el);
+    const eng::Vec3 side = glm::normalize(glm::cross(eng::Vec3(0, 1, 0), centre));
+    const eng::Vec3 up = glm::cross(centre, side);
+    const float width = rng.Range(0.07f, 0.17f);
+    const int puffs = 5 + static_cast<int>(rng.Range(0.f, 2.99f));
+    for (int p = 0; p < puffs; ++p) {
+      const float t = puffs > 1 ? static_cast<float>(p) / (puffs - 1) * 2.f - 1.f : 0.f;
+      const float r = width * (0.55f - 0.3f * t * t) * rng.Range(0.8f, 1.1f);
+      const eng::Vec3 at = glm::normalize(centre + side * (t * width) + up * (r * 0.45f));
+      out.push_back({at - up * (r * 0.12f), r * 1.02f, Rgba(shade, 0.9f), 0.3f, drift});
+      out.push_back({at, r, Rgba(lit, 0.95f), 0.3f, drift});
+    }
+  }
+  // Every shadow puff before any lit one, so one bank's shade never covers another's top.
+  std::stable_partition(out.begin() + static_cast<std::ptrdiff_t>(firstCloud), out.end(),
+                        [&](const SkySprite& s) { return s.color.a < 0.92f; });
+}
+
 bool SkyRenderer::Init(std::string& error) {
-  program_ = CompileProgram("sky", kSkyVertex, kSkyFragment, error);
-  if (!program_) return false;
-  uRight_ = Uniform(program_, "uRight");
-  uUp_ = Uniform(program_, "uUp");
-  uForward_ = Uniform(program_, "uForward");
-  uZenith_ = Uniform(program_, "uZenith");
-  uHorizon_ = Uniform(program_, "uHorizon");
-  uSunDir_ = Uniform(program_, "uSunDir");
-  uSunColor_ = Uniform(program_, "uSunColor");
-  uParams_ = Uniform(program_, "uParams");
-  // The triangle comes from gl_VertexID alone; the array object only keeps WebGL2 content.
-  glGenVertexArrays(1, &vao_);
+  domeProgram_ = CompileProgram("sky dome", kDomeVertex, kDomeFragment, error);
+  if (!domeProgram_) return false;
+  spriteProgram_ = CompileProgram("sky sprites", kSpriteVertex, kSpriteFragment, error);
+  if (!spriteProgram_) return false;
+  uDomeViewRot_ = Uniform(domeProgram_, "uViewRot");
+  uZenith_ = Uniform(domeProgram_, "uZenith");
+  uHorizon_ = Uniform(domeProgram_, "uHorizon");
+  uSunDir_ = Uniform(domeProgram_, "uSunDir");
+  uSunColor_ = Uniform(domeProgram_, "uSunColor");
+  uSunDisc_ = Uniform(domeProgram_, "uSunDisc");
+  uSpriteViewRot_ = Uniform(spriteProgram_, "uViewRot");
+  uTime_ = Uniform(spriteProgram_, "uTime");
+
+  // The dome: rings of directions, joined into quads between neighbouring rings.
+  std::vector<eng::Vec3> directions;
+  std::vector<uint16_t> indices;
+  const int rings = static_cast<int>(std::size(kRingElevations));
+  for (int r = 0; r < rings; ++r) {
+    for (int s = 0; s < kDomeSegments; ++s) {
+      directions.push_back(
+          Direction(6.2831853f * s / kDomeSegments, glm::radians(kRingElevations[r])));
+    }
+  }
+  for (int r = 0; r + 1 < rings; ++r) {
+    for (int s = 0; s < kDomeSegments; ++s) {
+      const auto at = [&](int ring, int seg) {
+        return static_cast<uint16_t>(ring * kDomeSegments + seg % kDomeSegments);
+      };
+      const uint16_t quad[] = {at(r, s), at(r + 1, s),     at(r + 1, s + 1),
+                               at(r, s), at(r + 1, s + 1), at(r, s + 1)};
+      indices.insert(indices.end(), std::begin(quad), std::end(quad));
+    }
+  }
+  domeIndexCount_ = static_cast<GLsizei>(indices.size());
+  glGenVertexArrays(1, &domeVao_);
+  glGenBuffers(1, &domeVbo_);
+  glGenBuffers(1, &domeIbo_);
+  glBindVertexArray(domeVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, domeVbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(directions.size() * sizeof(eng::Vec3)),
+               directions.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, domeIbo_);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(),
+               GL_STATIC_DRAW);
+
+  const float corners[] = {-1.f, -1.f, 1.f, -1.f, -1.f, 1.f, 1.f, 1.f};
+  glGenVertexArrays(1, &spriteVao_);
+  glGenBuffers(1, &spriteCorners_);
+  glGenBuffers(1, &spriteInstances_);
+  glBindVertexArray(spriteVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, spriteCorners_);
+  glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glBindBuffer(GL_ARRAY_BUFFER, spriteInstances_);
+  const GLsizei stride = sizeof(SkySprite);
+  const auto field = [](size_t offset) {
+    return reinterpret_cast<const void*>(static_cast<uintptr_t>(offset));
+  };
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, field(offsetof(SkySprite, direction)));
+  glVertexAttribDivisor(1, 1);
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, field(offsetof(SkySprite, color)));
+  glVertexAttribDivisor(2, 1);
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, field(offsetof(SkySprite, softness)));
+  glVertexAttribDivisor(3, 1);
+  glBindVertexArray(0);
+  spritesValid_ = false;
   return true;
 }
 
-void SkyRenderer::Draw(const Environment& env, const SkyView& view, float time) {
-  if (!program_) return;
-  glUseProgram(program_);
-  const eng::Vec3 right = view.right * view.tanHalfWidth;
-  const eng::Vec3 up = view.up * view.tanHalfHeight;
-  glUniform3f(uRight_, right.x, right.y, right.z);
-  glUniform3f(uUp_, up.x, up.y, up.z);
-  glUniform3f(uForward_, view.forward.x, view.forward.y, view.forward.z);
+int SkyRenderer::Draw(const Environment& env, const eng::Mat4& viewRotation, float time) {
+  if (!domeProgram_) return 0;
+  glDepthMask(GL_FALSE);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_BLEND);
+  glUseProgram(domeProgram_);
+  glUniformMatrix4fv(uDomeViewRot_, 1, GL_FALSE, glm::value_ptr(viewRotation));
   glUniform3f(uZenith_, env.zenith.x, env.zenith.y, env.zenith.z);
   glUniform3f(uHorizon_, env.horizon.x, env.horizon.y, env.horizon.z);
   glUniform3f(uSunDir_, env.sunDirection.x, env.sunDirection.y, env.sunDirection.z);
   glUniform3f(uSunColor_, env.sunColor.x, env.sunColor.y, env.sunColor.z);
-  // Wrapped so the float keeps its precision in a long session.
-  glUniform4f(uParams_, env.sunDisc, env.stars, env.clouds, std::fmod(time, 3600.f));
-  glDepthMask(GL_FALSE);
-  glDepthFunc(GL_LEQUAL);
-  glBindVertexArray(vao_);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glUniform1f(uSunDisc_, env.sunDisc);
+  glBindVertexArray(domeVao_);
+  glDrawElements(GL_TRIANGLES, domeIndexCount_, GL_UNSIGNED_SHORT, nullptr);
+
+  if (!spritesValid_ || !(uploaded_ == env)) {
+    // Only when the sky changes (a level start), never in a steady frame.
+    BuildSkySprites(env, sprites_);
+    glBindBuffer(GL_ARRAY_BUFFER, spriteInstances_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sprites_.size() * sizeof(SkySprite)),
+                 sprites_.data(), GL_STATIC_DRAW);
+    spriteCount_ = static_cast<GLsizei>(sprites_.size());
+    uploaded_ = env;
+    spritesValid_ = true;
+  }
+  int draws = 1;
+  glEnable(GL_BLEND);
+  if (spriteCount_ > 0) {
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(spriteProgram_);
+    glUniformMatrix4fv(uSpriteViewRot_, 1, GL_FALSE, glm::value_ptr(viewRotation));
+    // Wrapped so the float keeps its precision in a long session.
+    glUniform1f(uTime_, std::fmod(time, 1800.f));
+    glBindVertexArray(spriteVao_);
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, spriteCount_);
+    ++draws;
+  }
+  glBindVertexArray(0);
+  return draws;
 }
 
 void SkyRenderer::ContextLost() {
-  program_ = 0;
-  vao_ = 0;
+  domeProgram_ = spriteProgram_ = 0;
+  domeVao_ = domeVbo_ = domeIbo_ = 0;
+  spriteVao_ = spriteCorners_ = spriteInstances_ = 0;
+  spriteCount_ = 0;
+  spritesValid_ = false;
 }
 
 void SkyRenderer::Release() {
-  if (program_) glDeleteProgram(program_);
-  if (vao_) glDeleteVertexArrays(1, &vao_);
+  if (domeProgram_) glDeleteProgram(domeProgram_);
+  if (spriteProgram_) glDeleteProgram(spriteProgram_);
+  const GLuint arrays[] = {domeVao_, spriteVao_};
+  const GLuint buffers[] = {domeVbo_, domeIbo_, spriteCorners_, spriteInstances_};
+  for (GLuint a : arrays) {
+    if (a) glDeleteVertexArrays(1, &a);
+  }
+  for (GLuint b : buffers) {
+    if (b) glDeleteBuffers(1, &b);
+  }
   ContextLost();
 }
 

@@ -25,11 +25,13 @@
 //   "_FogStrength"                   0..1, how much of the horizon colour the far end takes,
 //                                    default 0.65.
 //
-// Textures are not used: the gradient, stars and clouds are made in the shader, so a sky
-// costs no download. No sky material gives a plain day.
+// Textures are not used: the sky is a dome whose colours are worked out per vertex, with
+// the sun, the stars and the clouds as soft round sprites on it, so a sky costs no download
+// and next to nothing per pixel on a software rasteriser. No sky material gives a plain day.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/math.h"
 #include "render/gl.h"
@@ -53,39 +55,57 @@ struct Environment {
   float fogStart = 35.f;
   float fogEnd = 140.f;
   float fogStrength = 0.65f;
+  bool operator==(const Environment&) const = default;
 };
 
 // Reads a sky material by the convention above; null gives the plain day. Out-of-range
 // values are clamped (a fog end before its start is moved just past it).
 Environment ReadEnvironment(const eng::Material* sky);
 
-// The view a sky is drawn for: the camera's world axes and the half-extents of its view at
-// depth 1 (tan of half the field of view, times the aspect for the width).
-struct SkyView {
-  eng::Vec3 right{1.f, 0.f, 0.f};
-  eng::Vec3 up{0.f, 1.f, 0.f};
-  eng::Vec3 forward{0.f, 0.f, 1.f};
-  float tanHalfWidth = 1.f;
-  float tanHalfHeight = 1.f;
+// One soft disc on the sky: a direction, a radius in units of the tangent plane at
+// distance 1 (0.01 is about half a degree), a colour with alpha, how much of the radius
+// is a soft edge (1: soft from the centre), and a turn rate about the vertical in radians
+// per second (clouds drift).
+struct SkySprite {
+  eng::Vec3 direction{0.f, 1.f, 0.f};
+  float radius = 0.01f;
+  eng::Color color{};
+  float softness = 0.5f;
+  float drift = 0.f;
 };
 
-// Draws the sky as one full-screen triangle at the far plane, behind whatever is already
-// in the depth buffer (so it is drawn after the opaque meshes and shades only the pixels
-// left uncovered).
+// The sprites of an environment, drawn in order: stars, the sun's glow and disc, cloud
+// shadows, clouds. The same environment always gives the same sprites; the number of
+// stars and clouds follows "_Stars" and "_Clouds", and a sun under the horizon or with
+// no disc has no sprites.
+void BuildSkySprites(const Environment& env, std::vector<SkySprite>& out);
+
+// Draws the sky behind whatever is already in the depth buffer (at the far plane, so it is
+// drawn after the opaque meshes and shades only the pixels they leave): the dome, then its
+// sprites, blended.
 class SkyRenderer {
  public:
-  // False with `error` set when the shader does not build.
+  // False with `error` set when a shader does not build.
   bool Init(std::string& error);
-  // One draw call. Leaves depth writes off and the depth test at LEQUAL.
-  void Draw(const Environment& env, const SkyView& view, float time);
+  // Two draw calls (one without sprites). `viewRotation` is the projection times the
+  // camera's rotation alone, so the sky stays put however far the camera rides. Leaves
+  // depth writes off, the depth test at LEQUAL and blending on.
+  int Draw(const Environment& env, const eng::Mat4& viewRotation, float time);
   void ContextLost();
   void Release();
 
  private:
-  GLuint program_ = 0;
-  GLuint vao_ = 0;
-  GLint uRight_ = -1, uUp_ = -1, uForward_ = -1, uZenith_ = -1, uHorizon_ = -1, uSunDir_ = -1,
-        uSunColor_ = -1, uParams_ = -1;
+  GLuint domeProgram_ = 0, spriteProgram_ = 0;
+  GLuint domeVao_ = 0, domeVbo_ = 0, domeIbo_ = 0;
+  GLuint spriteVao_ = 0, spriteCorners_ = 0, spriteInstances_ = 0;
+  GLsizei domeIndexCount_ = 0;
+  GLsizei spriteCount_ = 0;
+  Environment uploaded_;
+  bool spritesValid_ = false;
+  std::vector<SkySprite> sprites_;
+  GLint uDomeViewRot_ = -1, uZenith_ = -1, uHorizon_ = -1, uSunDir_ = -1, uSunColor_ = -1,
+        uSunDisc_ = -1;
+  GLint uSpriteViewRot_ = -1, uTime_ = -1;
 };
 
 }  // namespace render

@@ -284,6 +284,46 @@ TEST(SceneRendererSky, EnvironmentDefaultsAndTheFloatsThatOverrideThem) {
   EXPECT_EQ(set.clouds, 0.f) << "NaN keeps the default";
 }
 
+TEST(SceneRendererSky, SpritesFollowStarsCloudsAndTheSunAndRepeatExactly) {
+  const auto count = [](const Environment& env) {
+    std::vector<render::SkySprite> sprites;
+    render::BuildSkySprites(env, sprites);
+    return sprites.size();
+  };
+  Environment clear;
+  clear.sunDirection = {0, 0.5f, 0.866f};
+  const size_t sunOnly = count(clear);
+  EXPECT_EQ(sunOnly, 2u) << "glow and disc";
+
+  Environment night = clear;
+  night.sunDisc = 0;
+  night.stars = 1;
+  Environment fewStars = night;
+  fewStars.stars = 0.25f;
+  EXPECT_GT(count(night), count(fewStars));
+  EXPECT_GT(count(fewStars), 0u);
+
+  Environment set = clear;
+  set.sunDirection = {0, -0.3f, 0.95f};
+  EXPECT_EQ(count(set), 0u) << "a sun under the horizon shows no disc";
+
+  Environment overcast = clear;
+  overcast.clouds = 0.85f;
+  std::vector<render::SkySprite> a, b;
+  render::BuildSkySprites(overcast, a);
+  render::BuildSkySprites(overcast, b);
+  ASSERT_GT(a.size(), sunOnly + 40);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].direction, b[i].direction) << i;
+    EXPECT_EQ(a[i].color, b[i].color) << i;
+  }
+  for (const render::SkySprite& s : a) {
+    EXPECT_NEAR(glm::length(s.direction), 1.f, 1e-3f);
+    EXPECT_GT(s.direction.y, -0.01f) << "nothing below the horizon";
+  }
+}
+
 // Every float a shipped material names must be one its shader reads: a misspelt name
 // would be ignored without a word.
 TEST(SceneRendererSky, ShippedMaterialsNameOnlyFloatsTheirShaderReads) {
