@@ -175,14 +175,13 @@ std::unique_ptr<eng::Mesh> Pimple() {
   constexpr float kDomeHeight = 0.08f;
   std::vector<Ring> profile = {
       {0.165f, -0.06f, Vec2(1, 0)},
-      {0.165f, 0.f, Vec2(1, 0.3f)},
-      {0.152f, 0.035f, Vec2(0.6f, 0.8f)},
+      {0.152f, 0.032f, Vec2(0.6f, 0.8f)},
       {0.132f, kRimTop, Vec2(0, 1)},
   };
   const size_t domeFirst = profile.size();
   // The dome's foot sits in a groove inside the rim, so its normal there looks up.
   profile.push_back({kDomeRadius, kDomeBase, Vec2(0.3f, 1)});
-  for (float deg : {30.f, 55.f, 75.f}) {
+  for (float deg : {40.f, 70.f}) {
     const float a = deg * kPi / 180.f;
     profile.push_back({kDomeRadius * std::cos(a), kDomeBase + kDomeHeight * std::sin(a),
                        Vec2(std::cos(a) / kDomeRadius, std::sin(a) / kDomeHeight)});
