@@ -4,7 +4,7 @@
 # (bubbleride.data), plus the font's licence beside them.
 #
 #   scripts/web.sh          the page as shipped
-#   scripts/web.sh --test   the same page with the test-only queries, into build/web-test/
+#   scripts/web.sh --test   also the same page with the test-only queries, in build/web-test/
 #
 # The JS minifier (npm google-closure-compiler, pinned in web/tools) is installed once into
 # build/web-tools/; without the npm registry the build goes on unminified, with a warning.
@@ -12,13 +12,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-test_build=OFF
-out=build/web
+targets=(bubbleride_web)
 if [ "${1:-}" = "--test" ]; then
-  test_build=ON
-  out=build/web-test
+  targets+=(bubbleride_web_test)
 fi
-tree=$out-cmake
+tree=build/web-cmake
 tools=$root/build/web-tools
 jobs=$(nproc)
 
@@ -58,19 +56,22 @@ if [ -x "$closure_bin" ]; then
 fi
 
 emcmake cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DBR_TESTS=OFF \
-  -DBR_BENCH=OFF -DBR_WEB_TEST=$test_build -DBR_WEB_CLOSURE=$closure \
+  -DBR_BENCH=OFF -DBR_WEB_CLOSURE=$closure \
   -Dnlohmann_json_DIR="$tools/cmake" -DGLM_INCLUDE_DIR="$tools/include" >"$tree.log" 2>&1 ||
   { cat "$tree.log" >&2; exit 1; }
-cmake --build "$tree" --target bubbleride_web -j "$jobs"
+cmake --build "$tree" --target "${targets[@]}" -j "$jobs"
 
-mkdir -p "$out"
-cp web/index.html "$out/index.html"
-cp "$tree/bubbleride.js" "$tree/bubbleride.wasm" "$out/"
-cp assets/fonts/LICENSE "$out/font-LICENSE.txt"
-python3 web/pack_assets.py assets "$out/bubbleride.data" >/dev/null
-
-echo "web: built $out/ (closure $closure, test queries $test_build)"
-for f in index.html bubbleride.js bubbleride.wasm bubbleride.data; do
-  printf '  %-16s %8d bytes, %7d gzipped\n' "$f" "$(stat -c %s "$out/$f")" \
-    "$(gzip -9c "$out/$f" | wc -c)"
+for target in "${targets[@]}"; do
+  out=build/web
+  [ "$target" = bubbleride_web_test ] && out=build/web-test
+  mkdir -p "$out"
+  cp web/index.html "$out/index.html"
+  cp "$tree/$target/bubbleride.js" "$tree/$target/bubbleride.wasm" "$out/"
+  cp assets/fonts/LICENSE "$out/font-LICENSE.txt"
+  python3 web/pack_assets.py assets "$out/bubbleride.data" >/dev/null
+  echo "web: built $out/ (closure $closure)"
+  for f in index.html bubbleride.js bubbleride.wasm bubbleride.data; do
+    printf '  %-16s %8d bytes, %7d gzipped\n' "$f" "$(stat -c %s "$out/$f")" \
+      "$(gzip -9c "$out/$f" | wc -c)"
+  done
 done

@@ -255,20 +255,25 @@ EMSCRIPTEN_KEEPALIVE const char* br_test_state() {
     out.append(i ? ",\"" : "\"").append(world.scenes()[i]->name()).append("\"");
   }
   out.append("],\"pimples\":[");
-  bool first = true;
   if (const eng::Camera* camera = eng::Camera::main()) {
     std::vector<Pimple*> pimples;
     for (const auto& scene : world.scenes()) {
       for (const eng::SceneObject* root : scene->roots()) root->GetComponentsInChildren(pimples);
     }
+    // Nearest first: the enemy closest to the player is the one attacking.
+    std::vector<eng::Vec3> seen;
     for (const Pimple* p : pimples) {
       if (!p->IsActive() || !p->isActiveAndEnabled()) continue;
       const eng::Vec3 at = camera->WorldToScreenPoint(p->transform().position());
       if (at.z <= 0.f || at.x < 0.f || at.y < 0.f || at.x > app->width || at.y > app->height)
         continue;
-      if (!first) out.append(",");
-      first = false;
-      point(at.x, at.y);
+      seen.push_back(at);
+    }
+    std::sort(seen.begin(), seen.end(),
+              [](const eng::Vec3& a, const eng::Vec3& b) { return a.z < b.z; });
+    for (size_t i = 0; i < seen.size(); ++i) {
+      if (i) out.append(",");
+      point(seen[i].x, seen[i].y);
     }
   }
   out.append("]");

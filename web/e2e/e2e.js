@@ -99,20 +99,37 @@ async function touch(cdp, x, y, holdMs = 80) {
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
 }
 
-// Pops pimples until `done(state)` says so. Each touch goes to the nearest active pimple.
+// Pops pimples until `done(state)` says so, as a player does: a finger goes down on the
+// nearest active pimple and slides from pimple to pimple (the touch ray picks wherever a
+// moving finger is), resting on each for more than two physics steps; it lifts while no
+// pimple is in sight.
 async function play(page, cdp, done, timeoutMs) {
   const end = Date.now() + timeoutMs;
   let touches = 0;
+  let down = false;
+  let jiggle = 0;
   for (;;) {
     const s = await state(page);
-    if (done(s)) return { state: s, touches };
+    if (done(s)) {
+      if (down) await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+      return { state: s, touches };
+    }
     if (s.lose) throw new Error('the level was lost after ' + touches + ' touches');
     if (Date.now() > end) throw new Error('timed out playing: ' + JSON.stringify(s));
+    if (verbose && touches % 9 === 0) console.log(`     frame ${s.frame}, ${s.pimples.length} pimples`);
     if (s.pimples.length > 0) {
-      const [x, y] = s.pimples[0];
-      await touch(cdp, x, y);
-      touches++;
+      // The nearest few from one look: pimples hardly move in the time of four touches.
+      for (const [x, y] of s.pimples.slice(0, 4)) {
+        jiggle = 1 - jiggle;  // a finger that rests reads Stationary, which picks nothing
+        const point = [{ x: x + jiggle * 0.5, y, id: 1, radiusX: 4, radiusY: 4, force: 1 }];
+        await cdp.send('Input.dispatchTouchEvent', { type: down ? 'touchMove' : 'touchStart', touchPoints: point });
+        down = true;
+        touches++;
+        await sleep(40);
+      }
     } else {
+      if (down) await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+      down = false;
       await sleep(100);
     }
   }
@@ -152,6 +169,10 @@ async function mainRun(url) {
   const t0 = Date.now();
   await page.goto(url + '/index.html');
   const firstFrameMs = await waitFirstFrame(page);
+  if (verbose) {
+    const timing = await page.evaluate(() => performance.getEntriesByType('resource').map((e) => `${e.name.split('/').pop()} ${e.startTime.toFixed(0)}-${e.responseEnd.toFixed(0)}`).join(', '));
+    console.log('     resources: ' + timing);
+  }
   check(firstFrameMs > 0, 'first frame drawn', `${firstFrameMs.toFixed(0)} ms after navigation, ${Date.now() - t0} ms wall`);
   const coverGone = await page.evaluate(() => document.getElementById('cover').className === 'gone');
   check(coverGone, 'loading cover removed at the first frame');
@@ -189,8 +210,10 @@ async function mainRun(url) {
   s = await waitFor(page, 'context restored', (x) => !x.contextLost && x.frame > frameWhileLost + 10, 10000);
   const shot = await page.screenshot();
   check(shot.length > 30000, 'the battle is drawn again after the restore', `${shot.length} bytes of screenshot`);
-  const after = await play(page, cdp, (x) => x.pimples.length === 0 || x.win, 60000);
-  check(after.touches > 0, 'the battle goes on after the restore', `${after.touches} more touches`);
+  const before = s;
+  const after = await play(page, cdp, (x) => x.pimples.length <= before.pimples.length - 5 || x.win || x.lose, 60000);
+  check(after.state.coins > before.coins, 'the battle goes on after the restore',
+    `${after.touches} more touches, pimples ${before.pimples.length} -> ${after.state.pimples.length}`);
 
   // Reload: level 2 and the same coins.
   await sleep(2500);  // coins in flight reach the counter
@@ -208,8 +231,15 @@ async function mainRun(url) {
     const e = JSON.parse(l.slice('Analytics: '.length));
     return e.event === 'init' ? 'init' : `${e.status} ${e.progression.join('/')}`;
   });
-  const expected = ['init', 'start Game/Level_1', 'complete Game/Level_1', 'start Game/Level_2', 'init', 'start Game/Level_2'];
-  check(JSON.stringify(analytics) === JSON.stringify(expected), 'analytics lines in order', analytics.join(', '));
+  // Level 2 may have been lost (and restarted) before the reload: only its own lines between.
+  const head = ['init', 'start Game/Level_1', 'complete Game/Level_1', 'start Game/Level_2'];
+  const tail = ['init', 'start Game/Level_2'];
+  const middle = analytics.slice(head.length, analytics.length - tail.length);
+  const inOrder = JSON.stringify(analytics.slice(0, head.length)) === JSON.stringify(head) &&
+    JSON.stringify(analytics.slice(-tail.length)) === JSON.stringify(tail) &&
+    analytics.length >= head.length + tail.length &&
+    middle.every((l) => l === 'fail Game/Level_2' || l === 'start Game/Level_2');
+  check(inOrder, 'analytics lines in order', analytics.join(', '));
   check(problems.length === 0, 'no errors on the console', problems.slice(0, 3).join(' | '));
   await context.close();
   return firstFrameMs;

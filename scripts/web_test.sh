@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Tests the browser build: the size budget of the shipped page, then the play test in the
+# system's chromium (web/e2e/e2e.js) on the test page.
+#
+#   scripts/web_test.sh [--size-only] [--measure] [--screenshot FILE.png]
+#
+# The whole page (html, js, wasm, packed assets with the font) must stay within 300 KB
+# gzipped. Without chromium the browser test is skipped with a note, except under CI
+# (CI=true), where it is required. --measure adds the frame-rate figures.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+size_only=0
+e2e_args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --size-only) size_only=1 ;;
+    --measure) e2e_args+=(--measure) ;;
+    --screenshot) e2e_args+=(--screenshot "$2"); shift ;;
+    *) echo "usage: scripts/web_test.sh [--size-only] [--measure] [--screenshot FILE]" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+have_browser=0
+command -v chromium >/dev/null && have_browser=1
+if [ "${CI:-}" = true ] && [ $have_browser = 0 ] && [ $size_only = 0 ]; then
+  echo "web_test: chromium is required under CI; run 'make deps'" >&2
+  exit 1
+fi
+
+if [ $size_only = 0 ] && [ $have_browser = 1 ]; then
+  bash scripts/web.sh --test
+else
+  bash scripts/web.sh
+fi
+
+budget=300000
+total=0
+for f in index.html bubbleride.js bubbleride.wasm bubbleride.data; do
+  total=$((total + $(gzip -9c "build/web/$f" | wc -c)))
+done
+if [ $total -gt $budget ]; then
+  echo "web_test: the page is $total bytes gzipped, over the budget of $budget" >&2
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+echo "web_test: the page is $total bytes gzipped (budget $budget)"
+
+if [ $size_only = 1 ]; then
+  echo "1 passed, 0 failed"
+  exit 0
+fi
+if [ $have_browser = 0 ]; then
+  echo "web_test: no chromium here; the browser test is skipped"
+  echo "1 passed, 0 failed"
+  exit 0
+fi
+
+modules=build/web-e2e
+if [ ! -d "$modules/node_modules/playwright-core" ] ||
+  ! cmp -s web/e2e/package-lock.json "$modules/package-lock.json"; then
+  mkdir -p "$modules"
+  cp web/e2e/package.json web/e2e/package-lock.json "$modules/"
+  (cd "$modules" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+fi
+NODE_PATH=$PWD/$modules/node_modules node web/e2e/e2e.js --dir build/web-test "${e2e_args[@]}"
