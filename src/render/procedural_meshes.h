@@ -9,6 +9,17 @@
 // rig). Props standing on the ground have their bottom at y = 0; the generic shapes (cube,
 // sphere, cylinder, platform) are unit sized and centred on the origin.
 //
+// Toys: generated/popit_square, popit_circle, popit_heart, popit_star (the body slab, about
+// 2.2 across and 0.5 deep, centred on y = 1.2, front face at z = +0.25); popit_death_square,
+// _circle, _heart, _star (the same bodies with blend shapes 0 "SquashVertical" and 1
+// "SpreadHorizontal"; popit_death_body is the square one); pimple (a bubble 0.33 across, +z
+// out, its foot sunk 0.06 into the face; shape 0 "Push" at 100 turns the dome into a dimple);
+// googly_eye (0.4 across) and pupil (0.17 across, placed 0.075 in front of the eye's centre);
+// popit_leg (ground to 0.45, foot towards +z); coin (0.5 across, faces +z and -z).
+//
+// Rig: generated/hand_right, hand_left (wrist at the origin, fingers towards +z, curled), and
+// finger (its tip at the origin, reaching back along -z).
+//
 // Scenery: generated/ground (1x1 quad in xz), road_segment (1 wide in x, 1 long in z, kerbs
 // on both sides, surface just above y = 0), platform (rounded 1x1x1), lift (1x1 deck with its
 // top at y = 0 and rails along both x sides), tree (trunk and crown, about 2.4 high) or
@@ -22,7 +33,7 @@
 namespace render {
 
 // Registers every generated mesh path with the asset database (once per process; later
-// calls do nothing). Call at start-up, after eng::RegisterMeshAssets().
+// calls do nothing). Each database builds a mesh the first time something loads its path.
 void RegisterProceduralMeshes();
 
 // Every registered path, for tools and tests that walk them all.
