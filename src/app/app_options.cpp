@@ -10,7 +10,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: bubbleride [--data-dir DIR] [--assets DIR] [--level N] [--autoplay]\n"
-    "                  [--frames N [--screenshot FILE.png]] [--headless] [--demo]\n"
+    "                  [--frames N [--screenshot FILE.png]] [--headless] [--demo [--rounds R]]\n"
     "       bubbleride --check-assets [--assets DIR]\n";
 
 bool ParseInt(const char* text, long lo, long hi, int& out) {
@@ -39,6 +39,11 @@ bool ParseAppOptions(int argc, char** argv, AppOptions& out, std::FILE* err) {
     } else if (arg == "--frames" && hasValue) {
       if (!ParseInt(argv[++i], 1, 100000000, out.frames)) {
         std::fprintf(err, "--frames wants a whole number from 1\n%s", kUsage);
+        return false;
+      }
+    } else if (arg == "--rounds" && hasValue) {
+      if (!ParseInt(argv[++i], 1, 100000, out.rounds)) {
+        std::fprintf(err, "--rounds wants a whole number from 1\n%s", kUsage);
         return false;
       }
     } else if (arg == "--screenshot" && hasValue) {

@@ -1,7 +1,7 @@
 // The command line of the game, shared by every way it runs (window, headless, demo).
 //
 //   bubbleride [--data-dir DIR] [--assets DIR] [--level N] [--autoplay]
-//              [--frames N [--screenshot FILE.png]] [--headless] [--demo]
+//              [--frames N [--screenshot FILE.png]] [--headless] [--demo [--rounds R]]
 //   bubbleride --check-assets [--assets DIR]
 #pragma once
 
@@ -18,6 +18,7 @@ struct AppOptions {
   bool autoplay = false;  // the bot plays
   bool headless = false;  // no window: the simulation only, at a fixed frame time
   bool demo = false;      // headless autoplay of every level with a report
+  int rounds = 1;         // --demo: how many times over the build's levels
   bool checkAssets = false;
 };
 
