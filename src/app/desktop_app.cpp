@@ -9,11 +9,14 @@
 #include <thread>
 #include <vector>
 
+#include "app/autoplay_bot.h"
 #include "app/game_session.h"
 #include "app/screenshot.h"
 #include "engine/log.h"
+#include "engine/ui/input_field.h"
 #include "render/gl.h"
 #include "render/renderer.h"
+#include "ui/debug_tools.h"
 
 namespace {
 
@@ -30,6 +33,8 @@ struct WindowState {
   int framebufferWidth = 0;
   int framebufferHeight = 0;
   bool debugToggleRequested = false;
+  std::string typed;  // characters typed since the last frame
+  int erased = 0;     // backspaces since the last frame
 };
 
 WindowState& StateOf(GLFWwindow* window) {
@@ -87,6 +92,12 @@ void OnKey(GLFWwindow* window, int key, int, int action, int) {
     StateOf(window).debugToggleRequested = true;
 }
 
+void OnChar(GLFWwindow* window, unsigned int codepoint) {
+  // The only text field is the tester's level box: printable ASCII is all it needs.
+  if (codepoint >= 32 && codepoint < 127)
+    StateOf(window).typed.push_back(static_cast<char>(codepoint));
+}
+
 void OnFramebufferSize(GLFWwindow* window, int width, int height) {
   WindowState& s = StateOf(window);
   s.framebufferWidth = width;
@@ -104,7 +115,26 @@ void OnFocus(GLFWwindow* window, int focused) {
 }
 
 // The tester's key: shows or hides the debug tools (QA console, log window, frame rate).
-void ToggleDebugTools() {}
+void ToggleDebugTools() {
+  if (DebugTools* tools = DebugTools::Instance()) tools->Toggle();
+}
+
+// Keys go to the text field of the tools while they are shown (the QA console's level box);
+// the grave key that toggles the tools is not text.
+void DeliverTyping(eng::World& world, WindowState& state) {
+  DebugTools* tools = DebugTools::Instance();
+  const bool anything = !state.typed.empty() || state.erased > 0;
+  eng::ui::InputField* field =
+      anything && tools && tools->shown() ? world.FindFirst<eng::ui::InputField>() : nullptr;
+  if (field) {
+    for (; state.erased > 0 && !field->text.empty(); --state.erased) field->text.pop_back();
+    for (char c : state.typed) {
+      if (c != '`') field->text.push_back(c);
+    }
+  }
+  state.typed.clear();
+  state.erased = 0;
+}
 
 double Percentile(std::vector<double> values, double q) {
   if (values.empty()) return 0.0;
@@ -150,10 +180,14 @@ int RunDesktop(GameSession& session, const AppOptions& options, std::FILE* out) 
   glfwSetCursorPosCallback(window, OnCursor);
   glfwSetMouseButtonCallback(window, OnButton);
   glfwSetKeyCallback(window, OnKey);
+  glfwSetCharCallback(window, OnChar);
   glfwSetFramebufferSizeCallback(window, OnFramebufferSize);
   glfwSetWindowFocusCallback(window, OnFocus);
   glfwGetFramebufferSize(window, &state.framebufferWidth, &state.framebufferHeight);
   world.input().SetScreenSize(state.framebufferWidth, state.framebufferHeight);
+
+  // The bot plays through the same input the mouse feeds (its own finger id).
+  if (options.autoplay) AutoplayBot::Attach(world, AutoplayBot::Settings{});
 
   render::Renderer renderer;
   std::string error;
@@ -186,6 +220,7 @@ int RunDesktop(GameSession& session, const AppOptions& options, std::FILE* out) 
       state.debugToggleRequested = false;
       ToggleDebugTools();
     }
+    DeliverTyping(world, state);
     const auto workStart = Clock::now();
     world.Frame(dt);
     renderer.Render(world, state.framebufferWidth, state.framebufferHeight);
