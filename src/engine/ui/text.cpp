@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/component_type.h"
@@ -28,9 +29,16 @@ size_t WriteNumber(char* out, float value) {
     return 8;
   }
   if (value == 0.f) value = 0.f;  // -0 reads as 0
+#if defined(__cpp_lib_to_chars)
   const auto result =
       std::to_chars(out, out + kMaxNumberChars, value, std::chars_format::general, 7);
   const size_t n = static_cast<size_t>(result.ptr - out);
+#else
+  // The browser build's standard library has no floating-point to_chars; "%.7g" is the same
+  // format, and the game never changes the C locale.
+  const int written = std::snprintf(out, kMaxNumberChars, "%.7g", static_cast<double>(value));
+  const size_t n = written > 0 ? static_cast<size_t>(written) : 0;
+#endif
   for (size_t i = 0; i < n; ++i) {
     if (out[i] == 'e') out[i] = 'E';
   }
