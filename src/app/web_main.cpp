@@ -208,6 +208,7 @@ EMSCRIPTEN_KEEPALIVE void br_resize(int width, int height, float left, float top
   app->safeArea[1] = top;
   app->safeArea[2] = right;
   app->safeArea[3] = bottom;
+  app->renderer.SetSafeArea(left, top, right, bottom);
 }
 
 // The unbiased rotation rate in radians per second about the screen's x, y and z axes.
