@@ -1,0 +1,138 @@
+// The shipped game played by the autoplay bot, as the demo plays it: a fresh data folder, the
+// shipped main scene and levels, frames at 60 fps, every touch through the raw input, and the
+// win panel's button pressed to go on. Each level is won from its start on a fresh folder (so
+// the cases run apart and in parallel); the lazy bot, which never touches, loses the first.
+// That the levels also follow one another through the panels on one folder is what the
+// headless demo checks on every run (`bubbleride --demo`, exit code 0).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+#include "app/autoplay_bot.h"
+#include "app/game_session.h"
+#include "core/event_aggregator.h"
+#include "core/save_load_system.h"
+#include "engine/assets.h"
+#include "engine/log.h"
+#include "game/fixture.h"
+#include "game/game_c.h"
+#include "game/levels_controller.h"
+
+namespace {
+
+constexpr int kLevels = 10;
+constexpr int kLevelFrameCap = 60 * 240;
+
+// One run of the game on a data folder of its own, with the bot in it.
+class BotRun {
+ public:
+  BotRun(const std::string& name, int startLevel, bool lazy)
+      : dir_(std::filesystem::temp_directory_path() /
+             ("br-autoplay-" + name + "-" + std::to_string(::getpid()))) {
+    spine_test::ResetProcessState();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+    session_ = std::make_unique<GameSession>(dir_, eng::AssetDatabase::DefaultRoot(), startLevel);
+    started_ = session_->Start();
+    if (!started_) return;
+    GameC& game = *session_->main().game;
+    game.OnLevelStart.Subscribe(eng::Delegate<void(int)>::Bind<&BotRun::OnStart>(this));
+    game.OnLevelEnd.Subscribe(eng::Delegate<void(bool)>::Bind<&BotRun::OnEnd>(this));
+    EventAggregator::Subscribe<GameEvents::CoinAddedEvent>(CoinHandler());
+    AutoplayBot::Settings settings;
+    settings.lazy = lazy;
+    bot_ = &AutoplayBot::Attach(session_->world(), settings);
+  }
+  ~BotRun() {
+    EventAggregator::UnSubscribe<GameEvents::CoinAddedEvent>(CoinHandler());
+    session_.reset();
+    spine_test::ResetProcessState();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  BotRun(const BotRun&) = delete;
+  BotRun& operator=(const BotRun&) = delete;
+
+  bool started() const { return started_; }
+  // Runs frames until `done` or the cap; whether `done` came.
+  template <class Done>
+  bool RunUntil(Done done, int frameCap) {
+    for (int i = 0; i < frameCap && !done(); ++i) session_->world().Frame(1.f / 60.f);
+    return done();
+  }
+  int SavedLevel() const { return SLS::Data().Game.Level.Value(); }
+  int SavedCoins() const { return SLS::Data().Game.Coins.Value(); }
+  int Problems() {
+    return log_.sink().CountAt(eng::LogLevel::Warning) + log_.sink().CountAt(eng::LogLevel::Error);
+  }
+  const AutoplayBot& bot() const { return *bot_; }
+
+  int starts = 0;
+  int ends = 0;
+  bool won = false;
+  int coins = 0;
+
+ private:
+  EventAggregator::Callback<GameEvents::CoinAddedEvent> CoinHandler() {
+    return EventAggregator::Callback<GameEvents::CoinAddedEvent>::Bind<&BotRun::OnCoin>(this);
+  }
+  void OnStart(int) { ++starts; }
+  void OnEnd(bool win) {
+    ++ends;
+    won = win;
+  }
+  void OnCoin(eng::Component*, const GameEvents::CoinAddedEvent& e) { coins += e.CoinsAdded; }
+
+  eng::ScopedLogCapture log_;
+  std::filesystem::path dir_;
+  std::unique_ptr<GameSession> session_;
+  AutoplayBot* bot_ = nullptr;
+  bool started_ = false;
+};
+
+class AutoplayLevel : public ::testing::TestWithParam<int> {};
+
+// The bot wins the level, the panel leads on to the next, and the saved document holds the
+// next index and every coin the level brought; the game says nothing worse than info.
+TEST_P(AutoplayLevel, TheBotWinsItAndThePanelLeadsOnWithTheCoinsSaved) {
+  const int number = GetParam();
+  BotRun run("level" + std::to_string(number), number - 1, /*lazy=*/false);
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.RunUntil([&] { return run.starts == 1; }, 600));
+  ASSERT_EQ(LevelsController::Instance()->LevelsCount(), kLevels);
+  ASSERT_TRUE(run.RunUntil([&] { return run.ends > 0; }, kLevelFrameCap)) << "no end";
+  EXPECT_TRUE(run.won) << "lost after " << run.bot().taps() << " taps";
+  EXPECT_EQ(run.ends, 1);
+  ASSERT_TRUE(run.RunUntil([&] { return run.starts == 2; }, 60 * 20)) << "the panel never led on";
+  EXPECT_EQ(run.bot().panelPresses(), 1);
+  EXPECT_EQ(run.SavedLevel(), number);
+  EXPECT_GT(run.coins, 0);
+  EXPECT_EQ(run.SavedCoins(), run.coins);
+  EXPECT_EQ(run.Problems(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, AutoplayLevel, ::testing::Range(1, kLevels + 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Level" + std::to_string(info.param);
+                         });
+
+// Never touching: the first stage's enemies attack up to its limit, the lose panel shows and
+// stays (the lazy bot does not press it), nothing is won or saved on.
+TEST(AutoplayLazy, TheLazyBotLosesTheFirstLevel) {
+  BotRun run("lazy", 0, /*lazy=*/true);
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.RunUntil([&] { return run.ends > 0; }, kLevelFrameCap)) << "no end";
+  EXPECT_FALSE(run.won);
+  EXPECT_EQ(run.bot().taps(), 0);
+  run.RunUntil([] { return false; }, 120);
+  EXPECT_EQ(run.starts, 1) << "no retry without a press";
+  EXPECT_EQ(run.SavedLevel(), 0);
+  EXPECT_EQ(run.SavedCoins(), 0);
+  EXPECT_EQ(run.Problems(), 0);
+}
+
+}  // namespace
