@@ -90,6 +90,7 @@ class Component : public Tracked {
   friend class SceneObject;
   friend class World;
   friend class Physics;
+  friend class RoutineRunner;
 
   SceneObject* object_ = nullptr;
   bool enabled_ = true;
@@ -101,6 +102,7 @@ class Component : public Tracked {
   bool registered_ = false;   // in the world's component list
   size_t registryIndex_ = 0;  // its place in that list, while registered
   int creationOrder_ = 0;
+  uint32_t runningRoutines_ = 0;  // runs it owns in the routine runner
 };
 
 // Declares the boilerplate of a concrete component type.

@@ -121,8 +121,9 @@ RoutineHandle RoutineRunner::Start(Component& owner, Routine routine) {
   if (promise.runIndex != 0) {
     // The same step sequence cannot run twice at once: the newer start takes it over.
     const uint32_t old = promise.runIndex;
+    const bool waited = runs_[old].waitedOn;
     Unschedule(old);
-    WakeWaiters(RoutineHandle(old, runs_[old].generation - 1));
+    if (waited) WakeWaiters(RoutineHandle(old, runs_[old].generation - 1));
   }
 
   uint32_t slot;
@@ -138,6 +139,8 @@ RoutineHandle RoutineRunner::Start(Component& owner, Routine routine) {
   run.owner = &owner;
   run.ownerRaw = &owner;
   run.active = true;
+  run.waitedOn = false;
+  ++owner.runningRoutines_;
   run.routine.h_.promise().runIndex = slot;
   order_.push_back({slot, run.generation});
   const RoutineHandle handle(slot, run.generation);
@@ -184,6 +187,9 @@ void RoutineRunner::Step(uint32_t slot) {
       run.wakeTime = clock_.time + promise.seconds;
       break;
     case Routine::WaitKind::Routine:
+      run.wakeFrame = 0;
+      if (IsRunning(promise.target)) runs_[promise.target.index_].waitedOn = true;
+      break;
     case Routine::WaitKind::Operation:
       run.wakeFrame = 0;
       break;
@@ -229,6 +235,8 @@ void RoutineRunner::Unschedule(uint32_t slot) {
   Run& run = runs_[slot];
   if (!run.active) return;
   run.active = false;
+  run.waitedOn = false;
+  if (Component* owner = run.owner.get()) --owner->runningRoutines_;
   ++run.generation;
   if (run.routine.Valid()) run.routine.h_.promise().runIndex = 0;
   Routine drop = std::move(run.routine);  // may destroy the frame: after the bookkeeping
@@ -240,8 +248,9 @@ void RoutineRunner::Unschedule(uint32_t slot) {
 
 void RoutineRunner::Finish(uint32_t slot) {
   const RoutineHandle ended(slot, runs_[slot].generation);
+  const bool waited = runs_[slot].waitedOn;
   Unschedule(slot);
-  WakeWaiters(ended);
+  if (waited) WakeWaiters(ended);
 }
 
 void RoutineRunner::WakeWaiters(RoutineHandle ended) {
@@ -256,19 +265,22 @@ void RoutineRunner::WakeWaiters(RoutineHandle ended) {
 
 void RoutineRunner::Stop(RoutineHandle handle) {
   if (!IsRunning(handle)) return;
+  const bool waited = runs_[handle.index_].waitedOn;
   Unschedule(handle.index_);
-  WakeWaiters(handle);
+  if (waited) WakeWaiters(handle);
 }
 
 void RoutineRunner::StopAll(const Component& owner) {
   // Unschedule every run of the owner first, so that a waiter that is itself one of them is
   // not woken half-way. The scratch list is shared by nested calls: each call uses and then
   // drops only its own tail.
+  // Destroying a coin or a burst must not cost a walk over every routine of the battle.
+  if (owner.runningRoutines_ == 0) return;
   const size_t begin = scratch_.size();
-  for (uint32_t i = 1; i < runs_.size(); ++i) {
+  for (uint32_t i = 1; i < runs_.size() && owner.runningRoutines_ > 0; ++i) {
     Run& run = runs_[i];
     if (!run.active || run.ownerRaw != &owner) continue;
-    scratch_.push_back(RoutineHandle(i, run.generation));
+    if (run.waitedOn) scratch_.push_back(RoutineHandle(i, run.generation));
     Unschedule(i);
   }
   for (size_t i = begin; i < scratch_.size(); ++i) WakeWaiters(scratch_[i]);

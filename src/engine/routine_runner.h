@@ -49,6 +49,7 @@ class RoutineRunner {
     const Component* ownerRaw = nullptr;  // for StopAll on an owner being destroyed
     uint32_t generation = 1;
     bool active = false;
+    bool waitedOn = false;  // another run awaits this one: its end must wake them
     uint64_t wakeFrame = 0;
     double wakeTime = 0.0;
   };
