@@ -24,7 +24,7 @@ const Vec3 kLocalAxes[3] = {kVec3Right, kVec3Up, kVec3Forward};
 
 Collider::~Collider() {
   // Normally gone through OnDisable; this covers a collider freed without its hooks.
-  if (physics_) physics_->Remove(*this);
+  if (physics_) physics_->Remove(*this, /*countDown=*/false);
 }
 
 void Collider::OnEnable() {

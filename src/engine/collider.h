@@ -67,6 +67,8 @@ class Collider : public Component {
   friend class Rigidbody;
   Physics* physics_ = nullptr;  // the physics it is registered with, or null
   uint32_t id_ = 0;             // registration number there, in registration order
+  uint32_t proxy_ = 0;          // its bounds in that physics' broadphase
+  bool moveQueued_ = false;     // its bounds wait for a refresh there
 };
 
 // A ball around `center` (local space).

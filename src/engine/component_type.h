@@ -26,10 +26,12 @@
 // static `DescribeMethods(eng::Methods<Type>&)`, the same way (Methods below).
 #pragma once
 
+#include <algorithm>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/curve.h"
@@ -121,15 +123,31 @@ class FieldCursor {
 // Maps originals to their copies while a tree of objects is copied.
 class RefRemap {
  public:
-  void Add(const Tracked* original, Tracked* copy) { map_[original] = copy; }
+  // Starts a new copy, keeping the storage (a template copy must not allocate once warm).
+  void Clear() {
+    pairs_.clear();
+    sorted_ = true;
+  }
+  void Add(const Tracked* original, Tracked* copy) {
+    if (!pairs_.empty() && pairs_.back().first >= original) sorted_ = false;
+    pairs_.emplace_back(original, copy);
+  }
   // The copy of `original`, or null when it is outside the copied tree.
   Tracked* Find(const Tracked* original) const {
-    auto it = map_.find(original);
-    return it == map_.end() ? nullptr : it->second;
+    if (!sorted_) {
+      std::sort(pairs_.begin(), pairs_.end());
+      sorted_ = true;
+    }
+    auto it = std::lower_bound(pairs_.begin(), pairs_.end(), original,
+                               [](const auto& p, const Tracked* key) { return p.first < key; });
+    return it != pairs_.end() && it->first == original ? it->second : nullptr;
   }
 
  private:
-  std::unordered_map<const Tracked*, Tracked*> map_;
+  // A sorted list rather than a hash map: a copied tree holds tens of entries, and the list
+  // keeps its storage from one copy to the next.
+  mutable std::vector<std::pair<const Tracked*, Tracked*>> pairs_;
+  mutable bool sorted_ = true;
 };
 
 // How a field value is read from a scene file and remapped in a template copy. Plain
@@ -489,6 +507,11 @@ struct ComponentType {
   const char* name;
   int creationOrder;
   Component* (*create)();
+  // A fresh default-constructed component in storage left by `destroyKeepStorage` (the
+  // template-copy pool reuses component memory this way); null where `create` is.
+  Component* (*constructAt)(void* storage);
+  // Runs the component's destructor and returns its storage, which `new` gave.
+  void* (*destroyKeepStorage)(Component* component);
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;  // named operations, in declaration order
 };
@@ -524,10 +547,16 @@ concept HasMethods = requires(Methods<T>& m) {
 
 template <class T>
 ComponentType MakeType() {
-  ComponentType t{T::kTypeName, 0, nullptr, {}, {}};
+  ComponentType t{T::kTypeName, 0, nullptr, nullptr, nullptr, {}, {}};
   if constexpr (HasCreationOrder<T>) t.creationOrder = T::kCreationOrder;
   if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
     t.create = []() -> Component* { return new T(); };
+    t.constructAt = [](void* storage) -> Component* { return ::new (storage) T(); };
+    t.destroyKeepStorage = [](Component* c) -> void* {
+      T* typed = static_cast<T*>(c);
+      typed->~T();
+      return static_cast<void*>(typed);
+    };
   }
   if constexpr (HasFields<T>) {
     Fields<T> f(t.fields);

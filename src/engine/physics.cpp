@@ -499,9 +499,26 @@ void Physics::Add(Collider& c) {
   c.physics_ = this;
   c.id_ = e.id;
   ++count_;
+  // Into the grid where it stands now; its transforms tell it about every move from here on.
+  Transform& t = c.transform();
+  ++t.ownColliders_;
+  for (Transform* up = &t; up; up = up->parent_) ++up->colliders_;
+  const ColliderShape shape = c.worldShape();
+  Vec3 lo, hi;
+  ShapeBounds(shape, lo, hi);
+  c.proxy_ = grid_.Insert(lo, hi);
+  if (proxies_.size() <= c.proxy_) proxies_.resize(c.proxy_ + 1);
+  proxies_[c.proxy_] = Proxy{&c, shape};
+  // Worked out again at the next query: code sets a new collider's size right after adding it.
+  c.moveQueued_ = true;
+  moved_.push_back(c.proxy_);
 }
 
 void Physics::Remove(Collider& c) {
+  Remove(c, /*countDown=*/true);
+}
+
+void Physics::Remove(Collider& c, bool countDown) {
   auto it = std::lower_bound(entries_.begin(), entries_.end(), c.id_,
                              [](const Entry& e, uint32_t id) { return e.id < id; });
   if (it != entries_.end() && it->id == c.id_ && it->collider == &c) {
@@ -510,8 +527,56 @@ void Physics::Remove(Collider& c) {
     it->active = false;
     compactPending_ = true;
     --count_;
+    if (c.proxy_ < proxies_.size() && proxies_[c.proxy_].collider == &c) {
+      grid_.Remove(c.proxy_);
+      proxies_[c.proxy_].collider = nullptr;
+    }
+    // A collider freed without its hooks may have lost its ancestors already.
+    if (countDown) {
+      Transform& t = c.transform();
+      if (t.ownColliders_ > 0) --t.ownColliders_;
+      for (Transform* up = &t; up; up = up->parent_) {
+        if (up->colliders_ > 0) --up->colliders_;
+      }
+    }
   }
   c.physics_ = nullptr;
+  c.moveQueued_ = false;
+}
+
+void Physics::CollidersMoved(SceneObject& object) {
+  for (const auto& component : object.components()) {
+    if (auto* c = dynamic_cast<Collider*>(component.get())) {
+      if (c->physics_) c->physics_->QueueMoved(*c);
+    }
+  }
+}
+
+void Physics::QueueMoved(Collider& c) {
+  if (c.moveQueued_) return;
+  c.moveQueued_ = true;
+  moved_.push_back(c.proxy_);
+}
+
+void Physics::PlaceProxy(uint32_t proxy, const ColliderShape& shape) const {
+  proxies_[proxy].shape = shape;
+  Vec3 lo, hi;
+  ShapeBounds(shape, lo, hi);
+  grid_.Move(proxy, lo, hi);
+}
+
+void Physics::SyncMoved() const {
+  if (moved_.empty()) return;
+  PlacementCache placements;
+  for (uint32_t proxy : moved_) {
+    Collider* c = proxies_[proxy].collider;
+    if (!c || !c->moveQueued_) continue;
+    c->moveQueued_ = false;
+    PlaceProxy(proxy, placements.ShapeOf(*c));
+  }
+  moved_.clear();
+  // Later moves are news again.
+  if (++detail::g_placementEpoch == 0) detail::g_placementEpoch = 1;
 }
 
 void Physics::Compact() {
@@ -537,7 +602,17 @@ void Physics::RefreshShapes() {
     if (!e.active) continue;
     e.shape = placements.ShapeOf(*e.collider);
     ShapeBounds(e.shape, e.lo, e.hi);
+    // The grid catches up with everything, size fields changed by code included.
+    Collider& c = *e.collider;
+    c.moveQueued_ = false;
+    proxies_[c.proxy_].shape = e.shape;
+    grid_.Move(c.proxy_, e.lo, e.hi);
   }
+  moved_.clear();
+  for (const Entry& e : entries_) {
+    if (e.collider && e.collider->moveQueued_) moved_.push_back(e.collider->proxy_);
+  }
+  if (++detail::g_placementEpoch == 0) detail::g_placementEpoch = 1;
 }
 
 void Physics::FindPairs() {
@@ -650,6 +725,42 @@ void Physics::Notify(uint32_t self, uint32_t other, bool trigger) {
 
 bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, uint32_t mask,
                       bool hitTriggers) const {
+  if (!(maxDistance >= 0.f)) return false;
+  const Vec3 dir = NormalizedOrZero(ray.direction);  // also takes hand-filled rays
+  if (dir == Vec3(0.f)) return false;
+  SyncMoved();
+  bool found = false;
+  float best = maxDistance;
+  uint32_t bestId = 0;
+  Collider* bestCollider = nullptr;
+  Vec3 bestNormal{0.f};
+  grid_.Raycast(ray.origin, dir, maxDistance, [&](uint32_t proxy) {
+    Collider* c = proxies_[proxy].collider;
+    if (!c || !Queryable(*c, mask, hitTriggers)) return best;
+    float t;
+    Vec3 n;
+    if (!RayShape(ray.origin, dir, proxies_[proxy].shape, t, n)) return best;
+    // Equal distances go to the earlier-registered collider, as in a pass in that order.
+    const bool better = found ? (t < best || (t == best && c->id_ < bestId)) : t <= best;
+    if (!better) return best;
+    found = true;
+    best = t;
+    bestId = c->id_;
+    bestCollider = c;
+    bestNormal = n;
+    return best;
+  });
+  if (!found) return false;
+  hit.collider = bestCollider;
+  hit.distance = best;
+  hit.normal = bestNormal;
+  hit.point = ray.origin + dir * best;
+  hit.transform = &bestCollider->transform();
+  return true;
+}
+
+bool Physics::RaycastBruteForce(const Ray& ray, RaycastHit& hit, float maxDistance, uint32_t mask,
+                                bool hitTriggers) const {
   if (!(maxDistance >= 0.f)) return false;
   const Vec3 dir = NormalizedOrZero(ray.direction);  // also takes hand-filled rays
   if (dir == Vec3(0.f)) return false;

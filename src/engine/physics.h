@@ -41,12 +41,14 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/broadphase.h"
 #include "engine/collider.h"
 #include "engine/component_type.h"
 #include "engine/math.h"
 
 namespace eng {
 
+class SceneObject;
 class Transform;
 
 // A half-line from `origin` along the unit vector `direction`.
@@ -137,9 +139,19 @@ class Physics {
   // rig's capsule and inside the trigger volumes it rides through; those must not shield
   // the pick); starting on a surface and going in hits it at distance 0. Equal distances
   // go to the earlier-registered collider. `hit` is written only on a hit.
+  //
+  // The pick runs every physics step against every pimple of a battle, so it looks only at
+  // the colliders along the ray (a grid of their bounds, broadphase.h), whose bounds follow
+  // every change of a transform. A collider's own size fields changed by code while it is
+  // enabled reach the grid at the next physics step.
   bool Raycast(const Ray& ray, RaycastHit& hit,
                float maxDistance = std::numeric_limits<float>::infinity(), uint32_t mask = ~0u,
                bool hitTriggers = true) const;
+  // The same answer by a plain pass over every collider, each shape worked out afresh: the
+  // reference the grid is tested against.
+  bool RaycastBruteForce(const Ray& ray, RaycastHit& hit,
+                         float maxDistance = std::numeric_limits<float>::infinity(),
+                         uint32_t mask = ~0u, bool hitTriggers = true) const;
 
   // Replaces `results` with the active colliders (in registration order) that overlap the
   // ball, with the same filters as Raycast; returns their number.
@@ -159,6 +171,20 @@ class Physics {
  private:
   friend class Collider;
   friend class Rigidbody;
+  friend class Transform;
+
+  // The bounds of one registered collider in the grid, with its shape as last worked out.
+  struct Proxy {
+    Collider* collider = nullptr;  // null while the slot is free
+    ColliderShape shape;
+  };
+  // The transform of `object` or one above it changed: its colliders' bounds are stale.
+  static void CollidersMoved(SceneObject& object);
+  void QueueMoved(Collider& c);
+  // Works out the shapes of the colliders that moved since the last pass.
+  void SyncMoved() const;
+  void PlaceProxy(uint32_t proxy, const ColliderShape& shape) const;
+  void Remove(Collider& c, bool countDown);
 
   struct Entry {
     Collider* collider;   // null once it left; the slot goes at the next step
@@ -197,6 +223,9 @@ class Physics {
   std::vector<Pair> current_;       // overlapping now, sorted by key
   std::vector<uint64_t> previous_;  // keys overlapping at the previous step, sorted
   std::vector<Pair> began_;
+  mutable ColliderGrid grid_;
+  mutable std::vector<Proxy> proxies_;   // by grid item
+  mutable std::vector<uint32_t> moved_;  // grid items whose colliders moved
   uint32_t nextId_ = 1;
   size_t count_ = 0;
   bool compactPending_ = false;

@@ -1,7 +1,6 @@
 #include "engine/scene.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "engine/world.h"
 
@@ -10,16 +9,18 @@ namespace eng {
 Scene::~Scene() = default;
 
 SceneObject& Scene::CreateObject(std::string name, SceneObject* parent, bool dormant) {
+  Compact();
   objects_.push_back(std::make_unique<SceneObject>(std::move(name), world_));
   SceneObject& o = *objects_.back();
   o.scene_ = this;
+  o.sceneSlot_ = static_cast<uint32_t>(objects_.size() - 1);
   o.live_ = live_ && !dormant;
   if (parent) {
     o.transform_.parent_ = &parent->transform_;
     parent->transform_.children_.push_back(&o.transform_);
     o.activeInHierarchy_ = parent->activeInHierarchy_;
   } else {
-    roots_.push_back(&o);
+    AddRoot(&o);
   }
   return o;
 }
@@ -27,7 +28,7 @@ SceneObject& Scene::CreateObject(std::string name, SceneObject* parent, bool dor
 SceneObject* Scene::Find(std::string_view path) const {
   const size_t slash = path.find('/');
   const std::string_view head = path.substr(0, slash);
-  for (SceneObject* root : roots_) {
+  for (SceneObject* root : roots()) {
     if (root->name() != head) continue;
     if (slash == std::string_view::npos) return root;
     if (Transform* t = root->transform().Find(path.substr(slash + 1))) return &t->sceneObject();
@@ -35,48 +36,145 @@ SceneObject* Scene::Find(std::string_view path) const {
   return nullptr;
 }
 
+void Scene::AddRoot(SceneObject* object) {
+  if (object->rootSlot_ >= 0) return;
+  Compact();
+  object->rootSlot_ = static_cast<int32_t>(roots_.size());
+  roots_.push_back(object);
+}
+
 void Scene::RemoveRoot(SceneObject* object) {
-  auto it = std::find(roots_.begin(), roots_.end(), object);
-  if (it != roots_.end()) roots_.erase(it);
+  const int32_t slot = object->rootSlot_;
+  if (slot < 0 || static_cast<size_t>(slot) >= roots_.size() || roots_[slot] != object) return;
+  roots_[slot] = nullptr;
+  object->rootSlot_ = -1;
+  ++rootHoles_;
+}
+
+void Scene::Compact() const {
+  if (objectHoles_ > 0) {
+    size_t out = 0;
+    for (size_t i = 0; i < objects_.size(); ++i) {
+      if (!objects_[i]) continue;
+      objects_[i]->sceneSlot_ = static_cast<uint32_t>(out);
+      if (out != i) objects_[out] = std::move(objects_[i]);
+      ++out;
+    }
+    objects_.resize(out);
+    objectHoles_ = 0;
+  }
+  if (rootHoles_ > 0) {
+    size_t out = 0;
+    for (SceneObject* r : roots_) {
+      if (!r) continue;
+      r->rootSlot_ = static_cast<int32_t>(out);
+      roots_[out++] = r;
+    }
+    roots_.resize(out);
+    rootHoles_ = 0;
+  }
+}
+
+std::unique_ptr<SceneObject> Scene::Take(SceneObject* object) {
+  UnindexTag(*object);
+  RemoveRoot(object);
+  std::unique_ptr<SceneObject> owned = std::move(objects_[object->sceneSlot_]);
+  ++objectHoles_;
+  object->scene_ = nullptr;
+  return owned;
+}
+
+void Scene::Adopt(std::unique_ptr<SceneObject> object) {
+  Compact();
+  SceneObject& o = *object;
+  o.scene_ = this;
+  o.sceneSlot_ = static_cast<uint32_t>(objects_.size());
+  objects_.push_back(std::move(object));
+  IndexTag(o);
 }
 
 namespace {
-void CollectSubtree(SceneObject* object, std::unordered_set<SceneObject*>& out) {
-  out.insert(object);
+// The subtree, parents before children; main thread only, and no hook runs while it is used.
+std::vector<SceneObject*>& SubtreeScratch() {
+  static std::vector<SceneObject*> scratch;
+  return scratch;
+}
+void CollectSubtree(SceneObject* object, std::vector<SceneObject*>& out) {
+  out.push_back(object);
   for (Transform* child : object->transform().children()) {
     CollectSubtree(&child->sceneObject(), out);
   }
 }
 }  // namespace
 
-std::vector<std::unique_ptr<SceneObject>> Scene::TakeSubtree(SceneObject* object) {
-  std::unordered_set<SceneObject*> subtree;
+void Scene::MoveSubtree(SceneObject* object, Scene& to) {
+  std::vector<SceneObject*>& subtree = SubtreeScratch();
+  subtree.clear();
   CollectSubtree(object, subtree);
-  std::vector<std::unique_ptr<SceneObject>> taken;
-  auto keep = objects_.begin();
-  for (auto it = objects_.begin(); it != objects_.end(); ++it) {
-    if (subtree.count(it->get())) {
-      taken.push_back(std::move(*it));
-    } else {
-      if (keep != it) *keep = std::move(*it);
-      ++keep;
-    }
+  // In creation order, as the objects were listed here.
+  std::sort(subtree.begin(), subtree.end(), [](const SceneObject* a, const SceneObject* b) {
+    return a->sceneSlot_ < b->sceneSlot_;
+  });
+  for (SceneObject* o : subtree) {
+    const int32_t rootSlot = o->rootSlot_;
+    std::unique_ptr<SceneObject> owned = Take(o);
+    to.Adopt(std::move(owned));
+    if (rootSlot >= 0) to.AddRoot(o);
   }
-  objects_.erase(keep, objects_.end());
-  return taken;
-}
-
-void Scene::AdoptSubtree(std::vector<std::unique_ptr<SceneObject>> objects) {
-  for (auto& o : objects) {
-    o->scene_ = this;
-    objects_.push_back(std::move(o));
-  }
+  subtree.clear();
 }
 
 void Scene::Release(SceneObject* object) {
   // Children are freed before their parents, so no object outlives its parent.
-  auto taken = TakeSubtree(object);
-  for (auto it = taken.rbegin(); it != taken.rend(); ++it) it->reset();
+  std::vector<SceneObject*>& subtree = SubtreeScratch();
+  const size_t begin = subtree.size();
+  CollectSubtree(object, subtree);
+  for (size_t i = subtree.size(); i-- > begin;) Take(subtree[i]).reset();
+  subtree.resize(begin);
+}
+
+void Scene::IndexTag(SceneObject& object) {
+  if (object.tagIndexed_ || object.tag_ == "Untagged") return;
+  auto list = std::find_if(tags_.begin(), tags_.end(),
+                           [&](const TagList& t) { return t.tag == object.tag_; });
+  if (list == tags_.end()) {
+    tags_.push_back(TagList{object.tag_, {}});
+    list = tags_.end() - 1;
+  }
+  // Kept in creation order: an object retagged late goes where it was made.
+  auto at = std::upper_bound(
+      list->objects.begin(), list->objects.end(), &object,
+      [](const SceneObject* a, const SceneObject* b) { return a->sceneSlot_ < b->sceneSlot_; });
+  list->objects.insert(at, &object);
+  object.tagIndexed_ = true;
+}
+
+void Scene::UnindexTag(SceneObject& object) {
+  if (!object.tagIndexed_) return;
+  object.tagIndexed_ = false;
+  for (TagList& t : tags_) {
+    if (t.tag != object.tag_) continue;
+    auto it = std::find(t.objects.begin(), t.objects.end(), &object);
+    if (it != t.objects.end()) t.objects.erase(it);
+    return;
+  }
+}
+
+SceneObject* Scene::FirstWithTag(std::string_view tag) const {
+  if (tag == "Untagged") {
+    for (const auto& o : objects()) {
+      if (o->tag() == tag && o->activeInHierarchy() && !o->destroyed()) return o.get();
+    }
+    return nullptr;
+  }
+  for (const TagList& t : tags_) {
+    if (t.tag != tag) continue;
+    for (SceneObject* o : t.objects) {
+      if (o->activeInHierarchy() && !o->destroyed()) return o;
+    }
+    return nullptr;
+  }
+  return nullptr;
 }
 
 }  // namespace eng

@@ -36,9 +36,15 @@ class Scene {
   // In a live scene the object is live unless `dormant`: the world's template copies build
   // dormant and go live as one batch.
   SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr, bool dormant = false);
-  const std::vector<SceneObject*>& roots() const { return roots_; }
+  const std::vector<SceneObject*>& roots() const {
+    Compact();
+    return roots_;
+  }
   // Every object, in creation order.
-  const std::vector<std::unique_ptr<SceneObject>>& objects() const { return objects_; }
+  const std::vector<std::unique_ptr<SceneObject>>& objects() const {
+    Compact();
+    return objects_;
+  }
   // Finds an object by '/'-separated path from a root, e.g. "Stage/Enemy/Model".
   SceneObject* Find(std::string_view path) const;
 
@@ -53,13 +59,31 @@ class Scene {
   friend class SceneObject;
   friend class Transform;
 
-  void AddRoot(SceneObject* object) { roots_.push_back(object); }
+  // Removals leave holes that the accessors close up, so that taking one object out of a
+  // scene of thousands costs the same as out of a scene of ten (coins come and go by the
+  // dozen every frame).
+  void AddRoot(SceneObject* object);
   void RemoveRoot(SceneObject* object);
-  // Moves the ownership of an object and its descendants out of / into this scene.
-  std::vector<std::unique_ptr<SceneObject>> TakeSubtree(SceneObject* object);
-  void AdoptSubtree(std::vector<std::unique_ptr<SceneObject>> objects);
+  // Moves an object and its descendants (in their creation order) to the end of `to`.
+  void MoveSubtree(SceneObject* object, Scene& to);
+  // Gives up one object (not its descendants) / takes one in at the end.
+  std::unique_ptr<SceneObject> Take(SceneObject* object);
+  void Adopt(std::unique_ptr<SceneObject> object);
   // Frees an object and its descendants (their hooks have run).
   void Release(SceneObject* object);
+  void Compact() const;
+
+  // Tags are indexed so that a lookup by tag, done by every flying coin every frame, reads
+  // a short list instead of the whole scene. "Untagged" is not indexed.
+  void IndexTag(SceneObject& object);
+  void UnindexTag(SceneObject& object);
+  // The first object (creation order) with `tag` that is active and not being destroyed.
+  SceneObject* FirstWithTag(std::string_view tag) const;
+
+  struct TagList {
+    std::string tag;
+    std::vector<SceneObject*> objects;  // creation order
+  };
 
   std::string name_;
   std::string path_;
@@ -67,8 +91,11 @@ class Scene {
   int buildIndex_ = -1;
   bool live_ = false;
   World* world_;
-  std::vector<std::unique_ptr<SceneObject>> objects_;
-  std::vector<SceneObject*> roots_;
+  mutable std::vector<std::unique_ptr<SceneObject>> objects_;  // null where one left
+  mutable std::vector<SceneObject*> roots_;                    // null where one left
+  mutable size_t objectHoles_ = 0;
+  mutable size_t rootHoles_ = 0;
+  std::vector<TagList> tags_;
 };
 
 }  // namespace eng

@@ -1,6 +1,7 @@
 #include "engine/scene_object.h"
 
 #include "engine/log.h"
+#include "engine/scene.h"
 #include "engine/world.h"
 
 namespace eng {
@@ -13,7 +14,10 @@ SceneObject::~SceneObject() {
 }
 
 void SceneObject::SetTag(std::string tag) {
+  if (tag == tag_) return;
+  if (scene_) scene_->UnindexTag(*this);
   tag_ = std::move(tag);
+  if (scene_) scene_->IndexTag(*this);
 }
 
 void SceneObject::SetActive(bool active) {

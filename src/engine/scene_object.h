@@ -13,6 +13,7 @@
 // Objects are destroyed through `World::Destroy`, at the end of the frame.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,7 @@
 namespace eng {
 
 class Scene;
+struct PooledCopy;
 class World;
 
 class SceneObject final : public Tracked {
@@ -111,6 +113,14 @@ class SceneObject final : public Tracked {
   std::vector<std::unique_ptr<Component>> components_;
   Scene* scene_ = nullptr;
   World* world_ = nullptr;
+  uint32_t sceneSlot_ = 0;  // its place in the scene's object list
+  int32_t rootSlot_ = -1;   // its place in the scene's root list, or -1
+  bool tagIndexed_ = false;
+  // The pooled template copy this object belongs to (template_pool.h), or null.
+  PooledCopy* pooledCopy_ = nullptr;
+  uint32_t pooledIndex_ = 0;  // its place in that copy
+
+  void Reissue() { Tracked::Reissue(); }
 };
 
 // ---- Template definitions -----------------------------------------------------------

@@ -44,6 +44,12 @@ Tracked::~Tracked() {
   t.freeList.push_back(index_);
 }
 
+void Tracked::Reissue() {
+  Slot& s = table().slots[index_];
+  ++s.generation;
+  generation_ = s.generation;
+}
+
 namespace detail {
 Tracked* ResolveHandle(uint32_t index, uint32_t generation) {
   if (index == 0) return nullptr;

@@ -26,6 +26,11 @@ class Tracked {
   uint32_t handleIndex() const { return index_; }
   uint32_t handleGeneration() const { return generation_; }
 
+ protected:
+  // A new identity in the same slot: every reference made so far reads null, as if the
+  // object had been freed (the template-copy pool reuses objects this way).
+  void Reissue();
+
  private:
   uint32_t index_;
   uint32_t generation_;

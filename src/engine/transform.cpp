@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/log.h"
+#include "engine/physics.h"
 #include "engine/scene.h"
 #include "engine/scene_object.h"
 
@@ -35,10 +36,18 @@ Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
 
 void Transform::SetPosition(const Vec3& p) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+  Moved();
 }
 
 void Transform::SetRotation(const Quat& q) {
   localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+  Moved();
+}
+
+void Transform::NotifyMoved() {
+  movedEpoch_ = detail::g_placementEpoch;
+  if (ownColliders_ != 0) Physics::CollidersMoved(owner_);
+  for (Transform* child : children_) child->Moved();
 }
 
 void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
@@ -58,6 +67,7 @@ void Transform::Rotate(const Vec3& degrees, bool world) {
     SetRotation(delta * rotation());
   } else {
     localRotation_ = glm::normalize(localRotation_ * delta);
+    Moved();
   }
 }
 
@@ -109,6 +119,8 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
   const Vec3 worldScale = lossyScale();
 
   Scene* oldScene = owner_.scene();
+  // The colliders below move with this transform from one chain of ancestors to the other.
+  for (Transform* t = parent_; t && colliders_; t = t->parent_) t->colliders_ -= colliders_;
   if (parent_) {
     auto& siblings = parent_->children_;
     siblings.erase(std::find(siblings.begin(), siblings.end(), this));
@@ -116,6 +128,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
     oldScene->RemoveRoot(&owner_);
   }
   parent_ = parent;
+  for (Transform* t = parent_; t && colliders_; t = t->parent_) t->colliders_ += colliders_;
   Scene* newScene = parent ? parent->owner_.scene() : oldScene;
   if (parent) {
     parent->children_.push_back(this);
@@ -123,7 +136,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
     newScene->AddRoot(&owner_);
   }
   if (oldScene && newScene && oldScene != newScene) {
-    newScene->AdoptSubtree(oldScene->TakeSubtree(&owner_));
+    oldScene->MoveSubtree(&owner_, *newScene);
   }
 
   if (keepWorld) {
@@ -133,6 +146,10 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
     localScale_ = Vec3(parentScale.x != 0.f ? worldScale.x / parentScale.x : worldScale.x,
                        parentScale.y != 0.f ? worldScale.y / parentScale.y : worldScale.y,
                        parentScale.z != 0.f ? worldScale.z / parentScale.z : worldScale.z);
+  }
+  if (colliders_ != 0) {
+    movedEpoch_ = 0;  // a new chain of ancestors: tell the colliders even if told already
+    Moved();
   }
   owner_.RefreshActive(parent_ ? parent_->owner_.activeInHierarchy() : true);
 }

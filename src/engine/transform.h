@@ -6,6 +6,7 @@
 // conventions (math.h): left-handed, y up, Euler angles in degrees applied z, x, y.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +15,11 @@
 namespace eng {
 
 class SceneObject;
+
+namespace detail {
+// Bumped by physics whenever it has read the moves of colliders (physics.cpp).
+inline uint32_t g_placementEpoch = 1;
+}  // namespace detail
 
 class Transform {
  public:
@@ -27,11 +33,23 @@ class Transform {
   const Vec3& localPosition() const { return localPosition_; }
   const Quat& localRotation() const { return localRotation_; }
   const Vec3& localScale() const { return localScale_; }
-  void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
-  void SetLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
-  void SetLocalScale(const Vec3& s) { localScale_ = s; }
+  void SetLocalPosition(const Vec3& p) {
+    localPosition_ = p;
+    Moved();
+  }
+  void SetLocalRotation(const Quat& q) {
+    localRotation_ = glm::normalize(q);
+    Moved();
+  }
+  void SetLocalScale(const Vec3& s) {
+    localScale_ = s;
+    Moved();
+  }
   Vec3 localEulerAngles() const { return QuatToEuler(localRotation_); }
-  void SetLocalEulerAngles(const Vec3& degrees) { localRotation_ = EulerToQuat(degrees); }
+  void SetLocalEulerAngles(const Vec3& degrees) {
+    localRotation_ = EulerToQuat(degrees);
+    Moved();
+  }
 
   // World placement.
   Vec3 position() const;
@@ -81,12 +99,25 @@ class Transform {
  private:
   friend class SceneObject;
   friend class Scene;
+  friend class World;
+  friend class Physics;
+
+  // Colliders at or below this transform hear that their world placement changed, once per
+  // physics pass (the ray casts' broadphase keeps their bounds, physics.h).
+  void Moved() {
+    if (colliders_ != 0 && movedEpoch_ != detail::g_placementEpoch) NotifyMoved();
+  }
+  void NotifyMoved();
+
   SceneObject& owner_;
   Vec3 localPosition_{0.f};
   Quat localRotation_{1.f, 0.f, 0.f, 0.f};
   Vec3 localScale_{1.f};
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
+  uint32_t colliders_ = 0;     // registered colliders on this object and below
+  uint32_t ownColliders_ = 0;  // of those, on this object
+  uint32_t movedEpoch_ = 0;    // the physics pass it last told its colliders about
 };
 
 }  // namespace eng

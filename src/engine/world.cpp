@@ -103,8 +103,8 @@ void World::ActivateScene(Scene& scene) {
   if (scene.live_) return;
   scene.live_ = true;
   std::vector<SceneObject*> objects;
-  objects.reserve(scene.objects_.size());
-  for (const auto& o : scene.objects_) objects.push_back(o.get());
+  objects.reserve(scene.objects().size());
+  for (const auto& o : scene.objects()) objects.push_back(o.get());
   MakeLive(objects);
 }
 
@@ -123,12 +123,10 @@ void World::RemoveScene(Scene& scene) {
   }
   // Switched first, so that objects made by the hooks below land in a scene that stays.
   if (activeScene_ == &scene) activeScene_ = home;
-  const std::vector<SceneObject*> roots = scene.roots_;
+  const std::vector<SceneObject*> roots = scene.roots();
   for (SceneObject* root : roots) {
     if (root->survivesSceneLoads_ && home) {
-      scene.RemoveRoot(root);
-      home->AdoptSubtree(scene.TakeSubtree(root));
-      home->AddRoot(root);
+      scene.MoveSubtree(root, *home);
     } else if (!root->destroyPending_) {
       Destroy(*root);
     }
@@ -147,14 +145,20 @@ SceneObject& World::CreateObject(std::string name, SceneObject* parent) {
 
 // ---- Template copies --------------------------------------------------------------------
 
-namespace {
+struct CopyScratch {
+  RefRemap remap;
+  std::vector<SceneObject*> made;
+  std::vector<int32_t> parents;  // of each made object: the index of its parent in `made`
+  std::vector<std::pair<const Component*, Component*>> pairs;
+};
 
-SceneObject& CloneTree(const SceneObject& original, Scene& scene, SceneObject* parent,
-                       RefRemap& remap, std::vector<SceneObject*>& made,
-                       std::vector<std::pair<const Component*, Component*>>& pairs) {
+SceneObject& World::CloneTree(const SceneObject& original, Scene& scene, SceneObject* parent,
+                              int32_t parentIndex, CopyScratch& scratch) {
   SceneObject& copy = scene.CreateObject(original.name(), parent, /*dormant=*/true);
-  made.push_back(&copy);
-  remap.Add(&original, &copy);
+  const int32_t index = static_cast<int32_t>(scratch.made.size());
+  scratch.made.push_back(&copy);
+  scratch.parents.push_back(parentIndex);
+  scratch.remap.Add(&original, &copy);
   copy.SetTag(original.tag());
   copy.SetLayer(original.layer());
   copy.SetSurvivesSceneLoads(false);
@@ -173,16 +177,73 @@ SceneObject& CloneTree(const SceneObject& original, Scene& scene, SceneObject* p
     for (const FieldInfo& f : type.fields) f.copy(*c, *cc);
     cc->SetEnabled(c->enabled());
     Component& added = copy.AddComponent(std::move(cc));
-    remap.Add(c.get(), &added);
-    pairs.emplace_back(c.get(), &added);
+    scratch.remap.Add(c.get(), &added);
+    scratch.pairs.emplace_back(c.get(), &added);
   }
   for (const Transform* child : original.transform().children()) {
-    CloneTree(child->sceneObject(), scene, &copy, remap, made, pairs);
+    CloneTree(child->sceneObject(), scene, &copy, index, scratch);
   }
   return copy;
 }
 
-}  // namespace
+SceneObject& World::ResetCopy(PooledCopy& copy, const SceneObject& original, Scene& scene,
+                              CopyScratch& scratch) {
+  // The same walk as CloneTree (depth first, parents first), over the held objects.
+  struct Walker {
+    PooledCopy& copy;
+    Scene& scene;
+    CopyScratch& scratch;
+    size_t next = 0;
+    void Visit(const SceneObject& original) {
+      PooledCopy::Member& m = copy.members[next++];
+      SceneObject& o = *m.object;
+      o.name_ = original.name_;
+      o.tag_ = original.tag_;
+      o.layer_ = original.layer_;
+      o.survivesSceneLoads_ = false;
+      o.live_ = false;
+      o.destroyPending_ = false;
+      o.activeSelf_ = original.activeSelf_;
+      Transform& t = o.transform_;
+      t.children_.clear();
+      t.parent_ = nullptr;
+      t.SetLocalPosition(original.transform_.localPosition());
+      t.SetLocalRotation(original.transform_.localRotation());
+      t.SetLocalScale(original.transform_.localScale());
+      bool parentActive = true;
+      if (m.parent >= 0) {
+        SceneObject& p = *copy.members[static_cast<size_t>(m.parent)].object;
+        t.parent_ = &p.transform_;
+        p.transform_.children_.push_back(&t);
+        parentActive = p.activeInHierarchy_;
+      }
+      o.activeInHierarchy_ = parentActive && o.activeSelf_;
+      scene.Adopt(std::move(m.held));
+      if (m.parent < 0) scene.AddRoot(&o);
+      o.live_ = false;
+      scratch.made.push_back(&o);
+      scratch.remap.Add(&original, &o);
+      const auto& components = original.components();
+      for (size_t k = 0; k < components.size(); ++k) {
+        const Component& from = *components[k];
+        const ComponentType& type = *m.types[k];
+        Component* c = type.constructAt(m.storage[k]);
+        for (const FieldInfo& f : type.fields) f.copy(from, *c);
+        c->SetEnabled(from.enabled());
+        o.Attach(std::unique_ptr<Component>(c), type.creationOrder);
+        scratch.remap.Add(&from, c);
+        scratch.pairs.emplace_back(&from, c);
+      }
+      m.types.clear();
+      m.storage.clear();
+      for (const Transform* child : original.transform_.children()) Visit(child->sceneObject());
+    }
+  };
+  Walker walker{copy, scene, scratch};
+  walker.Visit(original);
+  copy.heldCount = 0;
+  return *copy.members.front().object;
+}
 
 SceneObject& World::Instantiate(const SceneObject& original, Transform* parent) {
   return InstantiateImpl(original, parent, nullptr, nullptr);
@@ -197,41 +258,66 @@ SceneObject& World::InstantiateImpl(const SceneObject& original, Transform* pare
                                     const Vec3* position, const Quat* rotation) {
   Scene* scene = parent ? parent->sceneObject().scene() : activeScene_;
   if (!scene) scene = &DefaultScene();
-  RefRemap remap;
-  std::vector<SceneObject*> made;
-  std::vector<std::pair<const Component*, Component*>> pairs;
-  // Built at the root and moved under `parent` afterwards: the parent may lie inside the
-  // original's own tree, which must not grow while it is being walked.
-  SceneObject& root = CloneTree(original, *scene, nullptr, remap, made, pairs);
+  CopyScratch& scratch = copyScratch_.Push();
+  scratch.remap.Clear();
+  scratch.made.clear();
+  scratch.parents.clear();
+  scratch.pairs.clear();
+  // Templates are pooled: a destroyed copy's objects are reset rather than made again.
+  const bool pooled = !original.live();
+  PooledCopy* reused = pooled ? pool_.TakeParked(original) : nullptr;
+  SceneObject* made;
+  if (reused) {
+    made = &ResetCopy(*reused, original, *scene, scratch);
+  } else {
+    // Built at the root and moved under `parent` afterwards: the parent may lie inside the
+    // original's own tree, which must not grow while it is being walked.
+    made = &CloneTree(original, *scene, nullptr, -1, scratch);
+    if (pooled) reused = &pool_.Record(original, scratch.made, scratch.parents);
+  }
+  if (reused) {
+    for (size_t i = 0; i < reused->members.size(); ++i) {
+      reused->members[i].object->pooledCopy_ = reused;
+      reused->members[i].object->pooledIndex_ = static_cast<uint32_t>(i);
+    }
+  }
+  SceneObject& root = *made;
   if (parent) root.transform().SetParent(parent, /*keepWorld=*/false);
-  for (auto& [from, to] : pairs) {
-    for (const FieldInfo& f : to->type().fields) f.remap(*to, remap);
+  for (auto& [from, to] : scratch.pairs) {
+    for (const FieldInfo& f : to->type().fields) f.remap(*to, scratch.remap);
   }
   // Placed before the hooks run, so created hooks see the final placement.
   if (position) root.transform().SetPositionAndRotation(*position, *rotation);
-  if (scene->live_) MakeLive(made);
+  if (scene->live_) MakeLive(scratch.made);
+  copyScratch_.Pop();
   return root;
 }
 
 // ---- Lifecycle --------------------------------------------------------------------------
 
 void World::MakeLive(const std::vector<SceneObject*>& objects) {
-  struct Item {
-    Component* c;
-    int order;
-  };
-  std::vector<Item> items;
+  std::vector<LiveItem>& items = liveScratch_.Push();
+  items.clear();
+  bool sorted = true;
   for (SceneObject* o : objects) {
     o->live_ = true;
-    for (const auto& c : o->components_) items.push_back({c.get(), c->creationOrder_});
+    for (const auto& c : o->components_) {
+      if (!items.empty() && items.back().order > c->creationOrder_) sorted = false;
+      items.push_back({c.get(), c->creationOrder_});
+    }
   }
-  std::stable_sort(items.begin(), items.end(),
-                   [](const Item& a, const Item& b) { return a.order < b.order; });
-  for (const Item& item : items) Register(*item.c);
-  for (const Item& item : items) {
-    Component& c = *item.c;
+  // Most batches are in order already; the stable sort's buffer would be an allocation.
+  if (!sorted) {
+    std::stable_sort(items.begin(), items.end(),
+                     [](const LiveItem& a, const LiveItem& b) { return a.order < b.order; });
+  }
+  for (const LiveItem& item : items) Register(*item.c);
+  // By index: a created hook may make a copy, which uses the next level of the scratch.
+  for (size_t i = 0; i < items.size(); ++i) {
+    Component& c = *items[i].c;
     if (!c.created_ && !c.destroyPending_ && c.object_->activeInHierarchy()) Create(c);
   }
+  liveScratch_.Pop();
 }
 
 void World::Register(Component& c) {
@@ -293,7 +379,9 @@ void World::Destroy(SceneObject& object) {
     DestroyNow(object);
     return;
   }
-  std::vector<Transform*> stack{&object.transform()};
+  std::vector<Transform*>& stack = destroyStack_;
+  stack.clear();
+  stack.push_back(&object.transform());
   while (!stack.empty()) {
     Transform* t = stack.back();
     stack.pop_back();
@@ -344,20 +432,19 @@ void World::DestroyComponentNow(Component& c) {
 
 namespace {
 // The object and its descendants, parents before children, siblings in order.
+void AppendSubtree(SceneObject& object, std::vector<SceneObject*>& out) {
+  out.push_back(&object);
+  for (Transform* child : object.transform().children()) AppendSubtree(child->sceneObject(), out);
+}
 void CollectSubtree(SceneObject& object, std::vector<SceneObject*>& out) {
   out.clear();
-  std::vector<Transform*> stack{&object.transform()};
-  while (!stack.empty()) {
-    Transform* t = stack.back();
-    stack.pop_back();
-    out.push_back(&t->sceneObject());
-    for (auto it = t->children().rbegin(); it != t->children().rend(); ++it) stack.push_back(*it);
-  }
+  AppendSubtree(object, out);
 }
 }  // namespace
 
 void World::DestroyNow(SceneObject& object) {
-  std::vector<SceneObject*> subtree;
+  // Hooks run below may remove a scene, which destroys objects in a nested pass.
+  std::vector<SceneObject*>& subtree = subtreeScratch_.Push();
   CollectSubtree(object, subtree);
   for (SceneObject* o : subtree) {
     o->destroyPending_ = true;
@@ -407,8 +494,44 @@ void World::DestroyNow(SceneObject& object) {
   object.transform_.SetParent(nullptr, false);
   if (scene) {
     scene->RemoveRoot(&object);
-    scene->Release(&object);
+    ReleaseTree(object);
   }
+  subtreeScratch_.Pop();
+}
+
+void World::ReleaseTree(SceneObject& object) {
+  // No hook runs here. Children go before their parents, so no object outlives its parent;
+  // objects of pooled copies are held for the pool instead of freed.
+  std::vector<SceneObject*>& subtree = releaseScratch_;
+  const size_t begin = subtree.size();
+  AppendSubtree(object, subtree);
+  for (size_t i = subtree.size(); i-- > begin;) {
+    SceneObject& o = *subtree[i];
+    if (o.pooledCopy_) {
+      Hold(o);
+    } else if (Scene* scene = o.scene_) {
+      scene->Take(&o).reset();
+    }
+  }
+  subtree.resize(begin);
+}
+
+void World::Hold(SceneObject& o) {
+  PooledCopy& copy = *o.pooledCopy_;
+  PooledCopy::Member& m = copy.members[o.pooledIndex_];
+  // Gone for everyone, as a freed object is: components destroyed, references null.
+  for (auto& c : o.components_) {
+    const ComponentType& type = c->type();
+    m.types.push_back(&type);
+    m.storage.push_back(type.destroyKeepStorage(c.release()));
+  }
+  o.components_.clear();
+  o.Reissue();
+  o.pooledCopy_ = nullptr;
+  o.transform_.children_.clear();
+  o.transform_.parent_ = nullptr;
+  m.held = o.scene_->Take(&o);
+  if (++copy.heldCount == copy.members.size()) pool_.Park(copy);
 }
 
 void World::CompactComponents() {
@@ -424,9 +547,7 @@ void World::CompactComponents() {
 
 SceneObject* World::FindWithTag(std::string_view tag) const {
   for (const auto& scene : scenes_) {
-    for (const auto& o : scene->objects()) {
-      if (o->tag() == tag && o->activeInHierarchy() && !o->destroyPending_) return o.get();
-    }
+    if (SceneObject* o = scene->FirstWithTag(tag)) return o;
   }
   return nullptr;
 }

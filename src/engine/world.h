@@ -50,12 +50,14 @@
 #include "engine/scene.h"
 #include "engine/scene_manager.h"
 #include "engine/scene_object.h"
+#include "engine/template_pool.h"
 #include "engine/tween.h"
 #include "engine/ui/event_system.h"
 
 namespace eng {
 
 class PreferenceStore;
+struct CopyScratch;
 class AnalyticsService;
 class SocialService;
 class LogWindow;
@@ -110,8 +112,9 @@ class World {
 
   // Copies `original` (a template or a live object) with its children and components.
   // Designer fields are copied, references into the copied tree point to the copy, and
-  // every created and enabled hook has run before this returns. The copy goes under
-  // `parent` (which may lie inside the original's own tree) with the original's local
+  // every created and enabled hook has run before this returns. Copies of templates reuse
+  // the objects of destroyed copies (template_pool.h); they behave as fresh ones. The copy goes
+  // under `parent` (which may lie inside the original's own tree) with the original's local
   // placement, or to the root of the active scene. The second form places the copy at a
   // world position and rotation before its hooks run.
   SceneObject& Instantiate(const SceneObject& original, Transform* parent = nullptr);
@@ -160,6 +163,7 @@ class World {
   const Input& input() const { return input_; }
   ui::EventSystem& eventSystem() { return eventSystem_; }
   AssetDatabase& assets() const { return *services_.assets; }
+  const TemplatePool& templatePool() const { return pool_; }
 
   // The sky box of the environment in force: that of the active scene.
   const Material* skyBox() const { return activeScene_ ? activeScene_->skyBox() : nullptr; }
@@ -187,6 +191,12 @@ class World {
   Scene& DefaultScene();
   SceneObject& InstantiateImpl(const SceneObject& original, Transform* parent, const Vec3* position,
                                const Quat* rotation);
+  SceneObject& CloneTree(const SceneObject& original, Scene& scene, SceneObject* parent,
+                         int32_t parentIndex, struct CopyScratch& scratch);
+  SceneObject& ResetCopy(PooledCopy& copy, const SceneObject& original, Scene& scene,
+                         CopyScratch& scratch);
+  void ReleaseTree(SceneObject& object);
+  void Hold(SceneObject& member);
   void QueueFirstFrame(Component& c);
   void RunFirstFrameHooks();
   void RunPhysicsStep();
@@ -194,6 +204,29 @@ class World {
   void DestroyNow(SceneObject& object);
   void DestroyComponentNow(Component& c);
   void CompactComponents();
+
+  // Working lists of the copy, activation and destruction passes, kept between calls so
+  // that a warm frame does not allocate. Hooks may nest these passes: each nesting level
+  // has its own.
+  template <class T>
+  struct ScratchStack {
+    std::vector<std::unique_ptr<T>> levels;
+    size_t depth = 0;
+    T& Push() {
+      if (depth == levels.size()) levels.push_back(std::make_unique<T>());
+      return *levels[depth++];
+    }
+    void Pop() { --depth; }
+  };
+  struct LiveItem {
+    Component* c;
+    int order;
+  };
+  ScratchStack<CopyScratch> copyScratch_;
+  ScratchStack<std::vector<LiveItem>> liveScratch_;
+  ScratchStack<std::vector<SceneObject*>> subtreeScratch_;
+  std::vector<Transform*> destroyStack_;
+  std::vector<SceneObject*> releaseScratch_;
 
   Services services_;
   std::unique_ptr<PreferenceStore> ownedPrefs_;
@@ -205,6 +238,7 @@ class World {
 
   // Before the scenes: colliders leave it while the scenes are torn down.
   Physics physics_;
+  TemplatePool pool_;
   std::vector<std::unique_ptr<Scene>> scenes_;
   std::vector<std::unique_ptr<Scene>> templateScenes_;
   Scene* activeScene_ = nullptr;

@@ -1,0 +1,148 @@
+// The ray casts' grid answers as a plain pass over every collider does: the same collider,
+// distance and normal for a table of rays, among shapes of every kind and size on several
+// layers, after the colliders have moved, turned, been disabled and been destroyed.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/collider.h"
+#include "engine/physics.h"
+#include "engine/random.h"
+#include "engine/world.h"
+
+namespace {
+
+using eng::Vec3;
+
+class Broadphase : public ::testing::Test {
+ protected:
+  Broadphase() {
+    eng::Random::InitState(99);
+    scene = &world.CreateScene("Grid");
+    world.ActivateScene(*scene);
+    // Bodies carrying small bubbles, as enemies do, and some loose shapes.
+    for (int b = 0; b < 12; ++b) {
+      eng::SceneObject& body = scene->CreateObject("Body");
+      body.transform().SetPosition(
+          {eng::Random::Range(-15.f, 15.f), 0.f, eng::Random::Range(5.f, 60.f)});
+      body.AddComponent<eng::SphereCollider>().radius = 1.1f;
+      bodies.push_back(&body);
+      for (int i = 0; i < 10; ++i) {
+        eng::SceneObject& p = scene->CreateObject("Bubble", &body);
+        p.SetLayer(8);
+        p.transform().SetLocalPosition({-0.9f + 0.45f * static_cast<float>(i % 5),
+                                        0.3f + 0.45f * static_cast<float>(i / 5), 0.3f});
+        auto& c = p.AddComponent<eng::SphereCollider>();
+        c.radius = 0.2f;
+        c.isTrigger = true;
+      }
+    }
+    eng::SceneObject& volume = scene->CreateObject("Volume");  // large: in every walk
+    volume.transform().SetPosition({0.f, 2.f, 30.f});
+    auto& box = volume.AddComponent<eng::BoxCollider>();
+    box.size = {14.f, 12.f, 40.f};
+    box.isTrigger = true;
+    eng::SceneObject& wall = scene->CreateObject("Wall");
+    wall.transform().SetPosition({3.f, 1.f, 20.f});
+    wall.transform().SetEulerAngles({0.f, 30.f, 10.f});
+    wall.AddComponent<eng::BoxCollider>().size = {4.f, 2.f, 0.5f};
+    wall.SetLayer(3);
+    eng::SceneObject& pole = scene->CreateObject("Pole");
+    pole.transform().SetPosition({-4.f, 0.f, 12.f});
+    auto& capsule = pole.AddComponent<eng::CapsuleCollider>();
+    capsule.radius = 0.4f;
+    capsule.height = 5.f;
+    capsule.direction = 0;
+    world.Frame(1.f / 60.f);
+  }
+
+  struct Query {
+    Vec3 origin;
+    Vec3 toward;  // a point the ray passes through
+    float maxDistance;
+    uint32_t mask;
+    bool triggers;
+  };
+
+  // Every ray of the table, against both passes.
+  void ExpectAgree(const char* when) {
+    std::vector<Query> queries;
+    const Vec3 eye{0.f, 2.f, -2.f};
+    for (eng::SceneObject* body : bodies) {
+      const Vec3 at = body->transform().position();
+      queries.push_back({eye, at + Vec3{0.f, 1.f, 0.f}, 200.f, 1u << 8, true});
+      queries.push_back({eye, at + Vec3{0.45f, 0.3f, 0.f}, 200.f, ~0u, false});
+      queries.push_back({eye, at, 10.f, ~0u, true});                        // often too short
+      queries.push_back({at + Vec3{0.f, 5.f, 0.f}, at, 200.f, ~0u, true});  // from above
+    }
+    queries.push_back({{0.f, 2.f, 30.f}, {0.f, 2.f, 31.f}, 100.f, ~0u, true});  // inside volume
+    queries.push_back({{-50.f, 1.f, 20.f}, {50.f, 1.f, 20.f}, 1e9f, ~0u, true});
+    queries.push_back({{0.f, 100.f, 0.f}, {0.f, 200.f, 0.f}, 1e9f, ~0u, true});  // away
+    queries.push_back({{-4.f, 0.f, 0.f}, {-4.f, 0.f, 12.f}, 50.f, 1u, true});    // capsule end
+    for (int i = 0; i < 40; ++i) {
+      const Vec3 from{eng::Random::Range(-30.f, 30.f), eng::Random::Range(-3.f, 8.f),
+                      eng::Random::Range(-10.f, 70.f)};
+      queries.push_back({from, from + eng::Random::onUnitSphere(), 80.f,
+                         i % 3 == 0 ? (1u << 8) : ~0u, i % 2 == 0});
+    }
+    int hits = 0;
+    for (size_t i = 0; i < queries.size(); ++i) {
+      const Query& q = queries[i];
+      const eng::Ray ray(q.origin, q.toward - q.origin);
+      eng::RaycastHit grid, plain;
+      const bool g = world.physics().Raycast(ray, grid, q.maxDistance, q.mask, q.triggers);
+      const bool p =
+          world.physics().RaycastBruteForce(ray, plain, q.maxDistance, q.mask, q.triggers);
+      ASSERT_EQ(g, p) << when << ", ray " << i;
+      if (!g) continue;
+      ++hits;
+      EXPECT_EQ(grid.collider, plain.collider) << when << ", ray " << i;
+      EXPECT_FLOAT_EQ(grid.distance, plain.distance) << when << ", ray " << i;
+      EXPECT_NEAR(glm::length(grid.normal - plain.normal), 0.f, 1e-5f) << when << ", ray " << i;
+    }
+    EXPECT_GT(hits, static_cast<int>(queries.size()) / 4) << when << ": the table hits things";
+  }
+
+  eng::World world;
+  eng::Scene* scene = nullptr;
+  std::vector<eng::SceneObject*> bodies;
+};
+
+TEST_F(Broadphase, AgreesWithAPlainPassAsCollidersMoveAndGo) {
+  ExpectAgree("at rest");
+
+  // Moved between physics steps, parents and children alike, by every kind of setter.
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    eng::Transform& t = bodies[i]->transform();
+    if (i % 3 == 0) t.SetPosition(t.position() + Vec3{7.f, 0.5f, -4.f});
+    if (i % 3 == 1) t.Rotate({0.f, 70.f, 0.f});
+    if (i % 3 == 2) t.SetLocalScale({2.f, 2.f, 2.f});
+    t.GetChild(0).SetLocalPosition({0.f, 3.f, 0.f});
+  }
+  ExpectAgree("after moves");
+
+  // A bubble handed to another body keeps following its new parent.
+  bodies[1]->transform().GetChild(2).SetParent(&bodies[2]->transform(), /*keepWorld=*/false);
+  bodies[2]->transform().SetPosition({-20.f, 0.f, 40.f});
+  ExpectAgree("after a change of parent");
+
+  // Gone or switched off: neither pass sees them.
+  bodies[3]->SetActive(false);
+  bodies[4]->transform().GetChild(0).sceneObject().GetComponent<eng::SphereCollider>()->SetEnabled(
+      false);
+  world.Destroy(*bodies[5]);
+  world.Frame(1.f / 60.f);
+  bodies.erase(bodies.begin() + 5);
+  ExpectAgree("after disabling and destroying");
+
+  // Coins fly through many cells and back; the grid follows and forgets empty cells.
+  for (int f = 0; f < 50; ++f) {
+    for (eng::SceneObject* body : bodies) {
+      body->transform().SetPosition(body->transform().position() + Vec3{0.f, 0.f, 3.f});
+    }
+    if (f % 5 == 0) world.Frame(1.f / 60.f);
+  }
+  ExpectAgree("after a long flight");
+}
+
+}  // namespace
