@@ -1,0 +1,96 @@
+// The benchmark binary's entry: registers the game's types, runs every benchmark and prints
+// one table: name, time per iteration, and a ratio to the baseline measured in the same run
+// (direct calls for the event benchmarks, the 1x frame for the stress frames, whose ideal
+// ratio is the load factor).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/game_session.h"
+#include "engine/log.h"
+
+namespace {
+
+struct Row {
+  std::string name;
+  double nanoseconds;
+};
+
+// Collects the runs; the table is printed once everything has run.
+class TableReporter : public benchmark::BenchmarkReporter {
+ public:
+  bool ReportContext(const Context&) override { return true; }
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred) {
+        rows.push_back({run.benchmark_name() + " (failed: " + run.error_message + ")", 0.0});
+        continue;
+      }
+      const double seconds = run.GetAdjustedRealTime() *
+                             benchmark::GetTimeUnitMultiplier(run.time_unit) /
+                             benchmark::GetTimeUnitMultiplier(benchmark::kSecond);
+      double ns = seconds * 1e9;
+      // Benchmarks that time a batch (a routine pass, a tween advance) report one item.
+      if (auto it = run.counters.find("batch"); it != run.counters.end() && it->second > 0) {
+        ns /= it->second;
+      }
+      rows.push_back({run.benchmark_name(), ns});
+    }
+  }
+  std::vector<Row> rows;
+};
+
+std::string FormatTime(double ns) {
+  char buffer[32];
+  if (ns >= 1e6) {
+    std::snprintf(buffer, sizeof buffer, "%.3f ms", ns / 1e6);
+  } else if (ns >= 1e3) {
+    std::snprintf(buffer, sizeof buffer, "%.3f us", ns / 1e3);
+  } else {
+    std::snprintf(buffer, sizeof buffer, "%.1f ns", ns);
+  }
+  return buffer;
+}
+
+// The baseline of a row: "Hub.Post/10" and "Event.Raise/10" against "Direct.Call/10";
+// "Stress.Frame/4" against "Stress.Frame/1".
+std::string BaselineOf(const std::string& name) {
+  const size_t slash = name.find('/');
+  if (slash == std::string::npos) return {};
+  const std::string family = name.substr(0, slash);
+  const std::string arg = name.substr(slash + 1);
+  if (family == "Hub.Post" || family == "Event.Raise") return "Direct.Call/" + arg;
+  if (family == "Stress.Frame" && arg != "1") return "Stress.Frame/1";
+  return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RegisterEverything();
+  eng::ScopedLogCapture quiet;  // the stress battle's warnings do not belong in the table
+  TableReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  std::map<std::string, double> times;
+  for (const Row& r : reporter.rows) times[r.name] = r.nanoseconds;
+  std::printf("%-34s %14s  %s\n", "benchmark", "time/iter", "ratio to baseline");
+  for (const Row& r : reporter.rows) {
+    std::string ratio;
+    const std::string base = BaselineOf(r.name);
+    auto it = times.find(base);
+    if (!base.empty() && it != times.end() && it->second > 0.0) {
+      char buffer[96];
+      std::snprintf(buffer, sizeof buffer, "%.2fx %s", r.nanoseconds / it->second, base.c_str());
+      ratio = buffer;
+    }
+    std::printf("%-34s %14s  %s\n", r.name.c_str(), FormatTime(r.nanoseconds).c_str(),
+                ratio.c_str());
+  }
+  benchmark::Shutdown();
+  return 0;
+}
