@@ -60,7 +60,6 @@ struct WebApp {
   double lastFrameMs = -1.0;
   double nextFrameMs = 0.0;
   int mouseFinger = -1;  // the desktop browser's mouse acts as one finger while held
-  float safeArea[4] = {0.f, 0.f, 0.f, 0.f};  // left, top, right, bottom in canvas pixels
 };
 
 WebApp* app = nullptr;
@@ -204,11 +203,7 @@ EMSCRIPTEN_KEEPALIVE void br_resize(int width, int height, float left, float top
   app->width = width;
   app->height = height;
   app->world->input().SetScreenSize(width, height);
-  app->safeArea[0] = left;
-  app->safeArea[1] = top;
-  app->safeArea[2] = right;
-  app->safeArea[3] = bottom;
-  app->renderer.SetSafeArea(left, top, right, bottom);
+  app->world->input().SetSafeArea(left, top, right, bottom);
 }
 
 // The unbiased rotation rate in radians per second about the screen's x, y and z axes.

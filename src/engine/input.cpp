@@ -77,6 +77,11 @@ void Input::SetScreenSize(int width, int height) {
   screenHeight_ = height > 0 ? height : 1;
 }
 
+void Input::SetSafeArea(float left, float top, float right, float bottom) {
+  safeArea_ =
+      Insets{std::max(left, 0.f), std::max(top, 0.f), std::max(right, 0.f), std::max(bottom, 0.f)};
+}
+
 void Input::BeginFrame() {
   // Fingers that read Ended or Canceled last frame are gone now.
   int n = 0;

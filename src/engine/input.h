@@ -90,6 +90,14 @@ class Input {
   void SetGyroRate(Vec3 radiansPerSecond) { pendingGyroRate_ = radiansPerSecond; }
   // Takes effect at once: cameras and canvases need it before the first frame.
   void SetScreenSize(int width, int height);
+  // The screen's unsafe edges in pixels (a phone's notch, rounded corners, home bar) that
+  // canvases marked keepInSafeArea lay out clear of; negative values read as 0. Takes
+  // effect at once, like the screen size.
+  void SetSafeArea(float left, float top, float right, float bottom);
+  struct Insets {
+    float left = 0.f, top = 0.f, right = 0.f, bottom = 0.f;
+  };
+  const Insets& safeArea() const { return safeArea_; }
 
   // Frame step 1: turns the raw events fed since the last call into this frame's state.
   void BeginFrame();
@@ -122,6 +130,7 @@ class Input {
   Vec3 pendingGyroRate_{0.f};
   bool gyroEnabled_ = false;
 
+  Insets safeArea_;
   int screenWidth_ = 1080;
   int screenHeight_ = 1920;
 };

@@ -27,10 +27,6 @@ void Renderer::Render(eng::World& world, int width, int height) {
   ui_->Draw(world, width, height, *textures_, stats_);
 }
 
-void Renderer::SetSafeArea(float left, float top, float right, float bottom) {
-  ui_->SetSafeArea(left, top, right, bottom);
-}
-
 void Renderer::ContextLost() {
   ready_ = false;
   textures_->ContextLost();

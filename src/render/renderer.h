@@ -47,10 +47,6 @@ class Renderer {
   // Deletes every GPU object (the context is still current).
   void Release();
 
-  // Insets in framebuffer pixels that the UI keeps clear of (a phone's notch and rounded
-  // corners); zero by default.
-  void SetSafeArea(float left, float top, float right, float bottom);
-
   bool ready() const { return ready_; }
   const RenderStats& stats() const { return stats_; }
 

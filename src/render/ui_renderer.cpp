@@ -142,11 +142,7 @@ void DrawText(const FontAtlas& font, std::string_view text, Vec2 size, const Rec
 }  // namespace
 
 Rect UiRenderer::LayoutRect(const eng::ui::Canvas& canvas, Vec2 screen) const {
-  const Rect full = canvas.RootRect(screen);
-  const float scale = canvas.ScaleFactor(screen);
-  const Vec2 lo = Vec2{safeLeft_, safeBottom_} / scale;
-  const Vec2 cut = Vec2{safeLeft_ + safeRight_, safeTop_ + safeBottom_} / scale;
-  return Rect{full.min + lo, glm::max(full.size - cut, Vec2{0.f})};
+  return canvas.RootRect(screen);
 }
 
 void UiRenderer::Walk(const eng::SceneObject& object, const Rect& parentRect,
@@ -200,13 +196,6 @@ void UiRenderer::Build(Vec2 screen, SpriteSource& sprites, UiBatch& batch, GLuin
     const float alpha = parent ? eng::ui::CanvasGroup::CombinedAlpha(parent->sceneObject()) : 1.f;
     Walk(object, LayoutRect(*canvas, screen), canvas->RootSpace(screen), alpha, true, context);
   }
-}
-
-void UiRenderer::SetSafeArea(float left, float top, float right, float bottom) {
-  safeLeft_ = std::max(left, 0.f);
-  safeTop_ = std::max(top, 0.f);
-  safeRight_ = std::max(right, 0.f);
-  safeBottom_ = std::max(bottom, 0.f);
 }
 
 bool UiRenderer::LoadFont(eng::AssetDatabase& assets) {

@@ -15,9 +15,9 @@
 // subtree. The canvas's scale factor maps canvas units to pixels, and the object's local
 // scale scales its rectangle and subtree (text included) about its pivot.
 //
-// Safe area: SetSafeArea insets the rectangle every root canvas lays out in (a phone's
-// notch and rounded corners), so anchored widgets stay clear of them. The pointer hit test
-// reads the canvas rectangle on its own: both must use the same insets.
+// Safe area: a canvas marked keepInSafeArea lays out clear of the input's safe-area insets
+// (canvas.h); the renderer and the pointer hit test both read Canvas::RootRect, so they
+// agree.
 //
 // One frame builds every quad into one vertex array first (UiBatch, CPU), then uploads it
 // once and draws one call per run of quads that share a texture. Blending on, depth off.
@@ -115,9 +115,6 @@ class UiRenderer {
   // Deletes every GPU object.
   void Release();
 
-  // Insets, in pixels, of the area the canvases lay out in; negative values read as 0.
-  void SetSafeArea(float left, float top, float right, float bottom);
-
   // Bakes the UI font (fonts/ui.ttf) the first time it is called; later calls return at
   // once. False, with one error logged, when it cannot: text is then not drawn.
   bool LoadFont(eng::AssetDatabase& assets);
@@ -136,7 +133,6 @@ class UiRenderer {
 
   FontAtlas font_;
   bool fontTried_ = false;
-  float safeLeft_ = 0.f, safeTop_ = 0.f, safeRight_ = 0.f, safeBottom_ = 0.f;
   std::vector<eng::ui::Canvas*> roots_;  // scratch, kept between frames
   UiBatch batch_;
 

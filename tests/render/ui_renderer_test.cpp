@@ -305,7 +305,14 @@ TEST_F(UiWalkTest, SafeAreaInsetsTheLayoutButNotTheScale) {
   eng::ui::Image& coin = ImageAt(*canvas, Vec2{0.f});
   auto* rt = coin.sceneObject().GetComponent<eng::ui::RectTransform>();
   rt->anchorMin = rt->anchorMax = rt->pivot = Vec2{1.f, 1.f};  // the top-right corner
-  renderer.SetSafeArea(10.f, 80.f, 20.f, 40.f);
+  world->input().SetSafeArea(10.f, 80.f, 20.f, 40.f);
+
+  // A backdrop canvas covers the whole glass, insets or not.
+  Build(Vec2{540.f, 960.f});
+  ASSERT_EQ(batch.quadCount(), 1u);
+  EXPECT_NEAR(QuadRect(0).max().x, 540.f, 1e-3f);
+
+  canvas->GetComponent<eng::ui::Canvas>()->keepInSafeArea = true;
   Build(Vec2{540.f, 960.f});
   ASSERT_EQ(batch.quadCount(), 1u);
   const Rect r = QuadRect(0);

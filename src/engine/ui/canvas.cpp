@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/component_type.h"
+#include "engine/input.h"
 #include "engine/scene_object.h"
 
 namespace eng::ui {
@@ -18,7 +19,8 @@ std::vector<Canvas*>& Registry() {
 void Canvas::DescribeFields(Fields<Canvas>& f) {
   f.Add<&Canvas::referenceResolution>("referenceResolution")
       .Add<&Canvas::matchWidthOrHeight>("matchWidthOrHeight")
-      .Add<&Canvas::sortingOrder>("sortingOrder");
+      .Add<&Canvas::sortingOrder>("sortingOrder")
+      .Add<&Canvas::keepInSafeArea>("keepInSafeArea");
 }
 
 float Canvas::ScaleFactor(Vec2 screenSize) const {
@@ -32,7 +34,15 @@ float Canvas::ScaleFactor(Vec2 screenSize) const {
 }
 
 Rect Canvas::RootRect(Vec2 screenSize) const {
-  return Rect{Vec2{0.f}, screenSize / ScaleFactor(screenSize)};
+  const float scale = ScaleFactor(screenSize);
+  const Rect full{Vec2{0.f}, screenSize / scale};
+  const SceneObject* o = &sceneObject();
+  const Input* input = keepInSafeArea && o->world() ? WorldInput(*o->world()) : nullptr;
+  if (!input) return full;
+  const Input::Insets& s = input->safeArea();
+  const Vec2 lo = Vec2{s.left, s.bottom} / scale;
+  const Vec2 cut = Vec2{s.left + s.right, s.top + s.bottom} / scale;
+  return Rect{full.min + lo, glm::max(full.size - cut, Vec2{0.f})};
 }
 
 RectSpace Canvas::RootSpace(Vec2 screenSize) const {

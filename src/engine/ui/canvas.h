@@ -6,6 +6,11 @@
 // in log space so that 0.5 treats halving and doubling alike). Its rectangle is the whole
 // screen, whatever its own RectTransform says.
 //
+// A canvas with keepInSafeArea lays out in the screen minus the input's safe-area insets
+// (input.h), so its anchored widgets stay clear of a notch; the pointer hit test reads the
+// same rectangle. Backdrops that must cover the whole glass (a shade, the loading cover,
+// the touch surface) leave it off.
+//
 // Canvases nested in another canvas are part of that canvas's tree. Root canvases are
 // drawn by ascending sortingOrder; of equal orders, the one enabled later is drawn on top.
 #pragma once
@@ -25,11 +30,13 @@ class Canvas : public Component {
   Vec2 referenceResolution{1080.f, 1920.f};  // designer: canvas units
   float matchWidthOrHeight = 0.5f;           // designer: 0..1
   int sortingOrder = 0;                      // designer
+  bool keepInSafeArea = false;               // designer
   static void DescribeFields(Fields<Canvas>& f);
 
   // Pixels per canvas unit on a screen of `screenSize` pixels.
   float ScaleFactor(Vec2 screenSize) const;
-  // The canvas rectangle in canvas units (origin bottom-left) and its mapping to pixels.
+  // The canvas rectangle in canvas units (origin bottom-left; inset by the safe area when
+  // keepInSafeArea) and its mapping to pixels.
   Rect RootRect(Vec2 screenSize) const;
   RectSpace RootSpace(Vec2 screenSize) const;
 
