@@ -9,6 +9,8 @@
 #include "engine/assets.h"
 #include "engine/mesh.h"
 #include "engine/scene_loader.h"
+#include "engine/scene_object.h"
+#include "engine/transform.h"
 #include "engine/world.h"
 #include "render/mesh_gen.h"
 
@@ -180,6 +182,61 @@ TEST(ProceduralOutlines, EveryToyOutlineIsSeenWholeFromItsCentre) {
       ASSERT_GT(a.x * b.y - a.y * b.x, 0.f) << "edge " << i;
     }
   }
+}
+
+bool Inside(const std::vector<glm::vec2>& polygon, glm::vec2 p) {
+  bool inside = false;
+  for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+    const glm::vec2 a = polygon[i], b = polygon[j];
+    if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) {
+      inside = !inside;
+    }
+  }
+  return inside;
+}
+
+TEST(ShippedEnemies, EveryBubbleSitsOnItsBodysFace) {
+  // Bubbles are placed by hand in the templates, the outline in code: a change to either
+  // must not leave a bubble floating off the toy.
+  using render::gen::Silhouette;
+  const std::pair<const char*, Silhouette> bodies[] = {
+      {"generated/popit_square", Silhouette::Square},
+      {"generated/popit_circle", Silhouette::Circle},
+      {"generated/popit_heart", Silhouette::Heart},
+      {"generated/popit_star", Silhouette::Star}};
+  eng::AssetDatabase assets(eng::AssetDatabase::DefaultRoot());
+  eng::Services services;
+  services.assets = &assets;
+  eng::World world(services);
+  int checked = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(assets.root() / "templates")) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("enemy_", 0) != 0) continue;
+    SCOPED_TRACE(name);
+    std::vector<eng::LoadError> errors;
+    eng::ObjectTemplate* t = assets.LoadTemplate("templates/" + name, world, errors);
+    ASSERT_TRUE(t) << eng::FormatErrors(errors);
+    const eng::Transform& model = *t->root().transform().children().front();
+    const auto* filter = model.sceneObject().GetComponent<eng::MeshFilter>();
+    ASSERT_TRUE(filter && filter->sharedMesh());
+    std::vector<glm::vec2> outline;
+    for (const auto& [path, silhouette] : bodies) {
+      if (filter->sharedMesh()->path() == path) outline = render::gen::Outline(silhouette);
+    }
+    ASSERT_FALSE(outline.empty()) << filter->sharedMesh()->path();
+    int bubbles = 0;
+    for (const eng::Transform* child : model.children()) {
+      const auto* skin = child->sceneObject().GetComponent<eng::SkinnedMeshRenderer>();
+      if (!skin) continue;
+      ++bubbles;
+      const Vec3 p = child->localPosition();
+      EXPECT_TRUE(Inside(outline, glm::vec2(p))) << child->sceneObject().name();
+      EXPECT_NEAR(p.z, 0.3f, 0.02f) << child->sceneObject().name() << " stands off the face";
+    }
+    EXPECT_GT(bubbles, 0);
+    ++checked;
+  }
+  EXPECT_GE(checked, 4);
 }
 
 }  // namespace
