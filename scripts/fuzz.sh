@@ -10,11 +10,14 @@ seconds="${FUZZ_SECONDS:-60}"
 build=build/fuzz
 jobs="${JOBS:-$(nproc)}"
 
-# A debug build with its checks and sanitizers, optimised a little: the JSON readers at -O0
-# run several times fewer inputs in the same time.
+# A debug build with its checks and sanitizers, optimised a little (the JSON readers at -O0
+# run several times fewer inputs in the same time). Every library is built with the
+# fuzzer's coverage hooks: without them it sees only the targets' own few lines and cannot
+# tell which inputs reach new code in the readers.
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DBR_SANITIZE=ON -DBR_FUZZ=ON -DBR_TESTS=OFF \
-  -DBR_BENCH=OFF >/dev/null
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link -fsanitize-coverage-ignorelist=$PWD/fuzz/coverage_ignore.txt" \
+  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+  -DBR_SANITIZE=ON -DBR_FUZZ=ON -DBR_TESTS=OFF -DBR_BENCH=OFF >/dev/null
 targets=()
 for src in fuzz/*_fuzz.cpp; do targets+=("$(basename "$src" .cpp)"); done
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
