@@ -66,26 +66,29 @@ TEST_F(DiskFaults, TheGamePlaysOnLogsOnceKeepsTheLastGoodFileAndRetries) {
     void (*breakFolder)(const fs::path& dir);
     // Null: the fault ends by itself (the failed write removes the temp file's name).
     void (*repair)(const fs::path& dir);
-    const char* reason;  // part of the error line
-    bool needsNonRoot;   // root writes into read-only folders
+    const char* reason;         // part of the error line
+    const char* (*unusable)();  // why the fault cannot be made here, or null
   };
+  // Root writes into read-only folders, so that case needs another user.
+  auto asRoot = []() -> const char* { return ::geteuid() == 0 ? "root ignores modes" : nullptr; };
+  auto noFullDevice = []() -> const char* {
+    return fs::exists("/dev/full") ? nullptr : "no /dev/full";
+  };
+  auto always = []() -> const char* { return nullptr; };
   const Case cases[] = {
       {"read-only data folder", [](const fs::path& dir) { ::chmod(dir.c_str(), 0555); },
-       [](const fs::path& dir) { ::chmod(dir.c_str(), 0755); }, "Permission denied", true},
+       [](const fs::path& dir) { ::chmod(dir.c_str(), 0755); }, "Permission denied", asRoot},
       {"the temp file's name taken by a folder",
        [](const fs::path& dir) { fs::create_directory(dir / "prefs.json.tmp"); },
-       [](const fs::path& dir) { fs::remove(dir / "prefs.json.tmp"); }, "Is a directory", false},
+       [](const fs::path& dir) { fs::remove(dir / "prefs.json.tmp"); }, "Is a directory", always},
       {"a full disk (the temp file is the full device)",
        [](const fs::path& dir) { fs::create_symlink("/dev/full", dir / "prefs.json.tmp"); },
-       nullptr, "No space left on device", false},
+       nullptr, "No space left on device", noFullDevice},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.needsNonRoot && ::geteuid() == 0) {
-      std::printf("[ SKIPPED  ] %s: needs a user other than root\n", c.name);
-      continue;
-    }
-    if (std::string(c.name).find("full") != std::string::npos && !fs::exists("/dev/full")) {
+    if (const char* why = c.unusable()) {
+      std::printf("[ SKIPPED  ] %s: %s\n", c.name, why);
       continue;
     }
     const fs::path dir = root_ / c.name;
