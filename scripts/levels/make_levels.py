@@ -25,6 +25,8 @@ ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
 ASSETS = os.path.join(ROOT, "assets")
 
 TEMPLATES = {}
+# The second colour of each outline (templates/enemy_<outline>_<colour>.json).
+VARIANTS = {"square": "orange", "circle": "lilac", "heart": "lilac", "star": "pink"}
 
 
 def template(kind):
@@ -117,7 +119,11 @@ class Level:
         look = [0, y + 1.7, sz + 40]
         children = []
         for i, (kind, x, dz, walk, hop) in enumerate(enemies):
-            children.append(enemy(kind, "%s %d" % (kind.capitalize(), i + 1), path, (x, dz), walk, hop))
+            # Every other enemy wears its outline's second colour, where the templates have one.
+            look = kind
+            if (i + k) % 2 == 1 and os.path.exists(os.path.join(ASSETS, "templates", "enemy_%s_%s.json" % (kind, VARIANTS[kind]))):
+                look = "%s_%s" % (kind, VARIANTS[kind])
+            children.append(enemy(look, "%s %d" % (kind.capitalize(), i + 1), path, (x, dz), walk, hop))
         children.append({"name": "LookAfter", "position": [0, 1.7, 40]})
         children.append(box("BattleTrigger", [0, 1, (near + far) / 2 - sz], [7, 5, far - near], {
             "type": "BattleTrigger", "fields": {
