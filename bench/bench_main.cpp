@@ -29,9 +29,9 @@ class TableReporter : public benchmark::BenchmarkReporter {
         rows.push_back({run.benchmark_name() + " (failed: " + run.error_message + ")", 0.0});
         continue;
       }
-      const double seconds = run.GetAdjustedRealTime() *
-                             benchmark::GetTimeUnitMultiplier(run.time_unit) /
-                             benchmark::GetTimeUnitMultiplier(benchmark::kSecond);
+      // The adjusted time is in the run's own unit; the multiplier is that unit per second.
+      const double seconds =
+          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
       double ns = seconds * 1e9;
       // Benchmarks that time a batch (a routine pass, a tween advance) report one item.
       if (auto it = run.counters.find("batch"); it != run.counters.end() && it->second > 0) {
