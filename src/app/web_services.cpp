@@ -27,7 +27,7 @@ EM_JS(char*, br_storage_read, (const char* key), {
     text = window['localStorage']['getItem'](UTF8ToString(key));
   } catch (e) {
   }
-  if (text == = null) return 0;
+  if (text == null) return 0;  // loose on purpose: the formatter splits the strict form
   var size = lengthBytesUTF8(text) + 1;
   var out = _malloc(size);
   stringToUTF8(text, out, size);
