@@ -26,6 +26,9 @@ uint64_t Bits(uint64_t value, int width, int shift) {
   return (value & ((uint64_t{1} << width) - 1)) << shift;
 }
 
+// Distances past this sort as equally far (the order is only an early-depth-test saving).
+constexpr float kSortRange = 500.f;
+
 float Shininess(float smoothness) {
   return 6.f + smoothness * smoothness * 90.f;
 }
@@ -99,9 +102,11 @@ SceneRenderer::SceneRenderer() = default;
 SceneRenderer::~SceneRenderer() = default;
 
 bool SceneRenderer::Init(std::string& error) {
-  ready_ = programs_[0].Build(ShaderKind::Lit, error) &&
-           programs_[1].Build(ShaderKind::Unlit, error) && sky_.Init(error) &&
-           particles_.Init(error);
+  ready_ = false;
+  for (int v = 0; v < kProgramVariants; ++v) {
+    if (IsVariant(v) && !programs_[v].Build(v, error)) return false;
+  }
+  ready_ = sky_.Init(error) && particles_.Init(error);
   return ready_;
 }
 
@@ -118,10 +123,13 @@ void SceneRenderer::Add(const GpuMesh& mesh, const eng::Material* material, cons
       item.surface.shadowMap.empty() ? 0 : textures.Get(assets, item.surface.shadowMap).id;
   item.matrices = m;
   item.depth = glm::dot(eng::Vec3(m.model[3]) - eye, forward);
+  item.variant = VariantFor(item.surface);
   const Surface& s = item.surface;
-  item.key = Bits(s.transparent, 1, 63) | Bits(static_cast<uint64_t>(s.kind), 1, 62) |
-             Bits(s.cull, 1, 61) | Bits(m.mirrored, 1, 60) | Bits(item.baseMap, 14, 46) |
-             Bits(item.shadowMap, 14, 32) | Bits(mesh.vao, 32, 0);
+  const auto depthOrder =
+      static_cast<uint64_t>(eng::Clamp(item.depth, 0.f, kSortRange) * (65535.f / kSortRange));
+  item.key = Bits(static_cast<uint64_t>(item.variant), 4, 60) | Bits(s.cull, 1, 59) |
+             Bits(m.mirrored, 1, 58) | Bits(depthOrder, 16, 42) | Bits(item.baseMap, 14, 28) |
+             Bits(item.shadowMap, 14, 14) | Bits(mesh.vao, 14, 0);
 }
 
 void SceneRenderer::Gather(eng::World& world, TextureCache& textures, const Frustum& frustum,
@@ -205,7 +213,7 @@ void SceneRenderer::DrawItems(size_t begin, size_t end, const eng::Mat4& viewPro
   for (size_t i = begin; i < end; ++i) {
     const DrawItem& item = items_[order_[i]];
     const Surface& s = item.surface;
-    const int p = static_cast<int>(s.kind);
+    const int p = item.variant;
     const MeshProgram& prog = programs_[p];
     if (p != program) {
       program = p;
@@ -243,7 +251,6 @@ void SceneRenderer::DrawItems(size_t begin, size_t end, const eng::Mat4& viewPro
     glUniformMatrix3fv(prog.normalMatrix, 1, GL_FALSE, glm::value_ptr(item.matrices.normal));
     glUniform4f(prog.color, s.color.r, s.color.g, s.color.b, s.color.a);
     glUniform4f(prog.surface, s.specular, Shininess(s.smoothness), s.rim, s.emission);
-    glUniform1f(prog.hasShadowMap, item.shadowMap ? 1.f : 0.f);
     if (item.mesh->vao != vao) {
       vao = item.mesh->vao;
       glBindVertexArray(vao);
@@ -305,7 +312,7 @@ void SceneRenderer::Draw(eng::World& world, int width, int height, TextureCache&
   // Meshes without normals or uv read these constants.
   glVertexAttrib3f(1, 0.f, 0.f, 0.f);
   glVertexAttrib2f(2, 0.f, 0.f);
-  programFrameSet_[0] = programFrameSet_[1] = false;
+  for (bool& set : programFrameSet_) set = false;
   DrawItems(0, opaqueCount, viewProjection, lighting, stats);
 
   glDisable(GL_CULL_FACE);

@@ -4,8 +4,9 @@
 // particles of every particle system as camera-facing sprites. Part of Renderer
 // (renderer.h), which owns it and calls it in its draw order.
 //
-// One frame: clear to the horizon colour; opaque meshes sorted by shader, texture and mesh
-// so state changes stay few; the sky behind them (drawn after them so it shades only the
+// One frame: clear to the horizon colour; opaque meshes sorted by program (few switches)
+// and then nearest first, so hidden pixels fail the depth test before they are shaded; the
+// sky behind them (drawn after them so it shades only the
 // pixels they leave); blended meshes farthest first; particles. Meshes whose bounds are
 // outside the view are skipped. Without a main camera the frame is cleared to a neutral
 // grey and nothing else is drawn.
@@ -84,8 +85,9 @@ class SceneRenderer {
 
  private:
   struct DrawItem {
-    uint64_t key = 0;  // state sort order (opaque); transparent ones sort by depth
+    uint64_t key = 0;  // opaque order: program, then nearest first; blended ones sort by depth
     float depth = 0.f;
+    int variant = 0;
     const GpuMesh* mesh = nullptr;
     Surface surface;
     GLuint baseMap = 0;
@@ -100,7 +102,7 @@ class SceneRenderer {
   void DrawItems(size_t begin, size_t end, const eng::Mat4& viewProjection,
                  const Lighting& lighting, RenderStats& stats);
 
-  MeshProgram programs_[2];
+  MeshProgram programs_[kProgramVariants];
   SkyRenderer sky_;
   ParticleRenderer particles_;
   MeshCache cache_;
@@ -109,7 +111,7 @@ class SceneRenderer {
   std::vector<ParticleInstance> sprites_;
   uint64_t frame_ = 0;
   bool ready_ = false;
-  bool programFrameSet_[2] = {false, false};
+  bool programFrameSet_[kProgramVariants] = {};
 };
 
 }  // namespace render

@@ -40,14 +40,18 @@ void main() {
 }
 )";
 
-const char* kLitFragment = R"(#version 300 es
+// One source for every variant; Build puts the variant's defines after the version line.
+const char* kMeshFragment = R"(
 precision highp float;
 in vec3 vWorldPos;
 in vec3 vNormal;
 in vec2 vUv;
+#if TEXTURED
 uniform sampler2D uBaseMap;
+#endif
+#if SHADOW_MAP
 uniform sampler2D uShadowMap;
-uniform float uHasShadowMap;
+#endif
 uniform vec4 uColor;
 uniform vec4 uSurface;  // specular, shininess, rim, emission
 uniform vec3 uCameraPos;
@@ -62,54 +66,43 @@ out vec4 fragColor;
 void main() {
   vec3 toCamera = uCameraPos - vWorldPos;
   float dist = length(toCamera);
+#if TEXTURED
+  vec4 base = texture(uBaseMap, vUv) * uColor;
+#else
+  vec4 base = uColor;
+#endif
+  vec3 col = base.rgb;
+#if LIT
   vec3 V = toCamera / max(dist, 1e-4);
   float len = length(vNormal);
   // A mesh without normals faces the camera rather than going black.
   vec3 N = len > 1e-4 ? vNormal / len : V;
   if (!gl_FrontFacing) N = -N;
-
-  vec4 base = texture(uBaseMap, vUv) * uColor;
-  vec3 shade = uHasShadowMap > 0.5 ? texture(uShadowMap, vUv).rgb * uColor.rgb : base.rgb;
-
+#if SHADOW_MAP
+  vec3 shade = texture(uShadowMap, vUv).rgb * uColor.rgb;
+#else
+  vec3 shade = base.rgb;
+#endif
   float wrap = dot(N, uLightDir) * 0.5 + 0.5;
   // A soft two-tone step, mixed with the wrapped term so round shapes keep their volume.
   float toon = smoothstep(0.36, 0.64, wrap);
   float light = mix(wrap, toon, 0.6);
   vec3 ambient = mix(uAmbientGround, uAmbientSky, N.y * 0.5 + 0.5);
-  vec3 col = mix(shade, base.rgb, toon) * (ambient + uLightColor * light * 0.62);
-
+  col = mix(shade, base.rgb, toon) * (ambient + uLightColor * light * 0.62);
+#if GLOSSY
   // Silicone gloss: a broad soft lobe with a brighter core, only on the lit side.
   vec3 H = normalize(uLightDir + V);
   float s = pow(max(dot(N, H), 0.0), uSurface.y);
-  float gloss = smoothstep(0.3, 0.75, s) * 0.65 + s * 0.35;
+  float gloss = smoothstep(0.35, 0.8, s) * 0.5 + s * 0.3;
   col += uLightColor * gloss * uSurface.x * toon;
-
   float fresnel = 1.0 - max(dot(N, V), 0.0);
   float rim = smoothstep(0.5, 1.0, fresnel) * uSurface.z;
-  col += mix(uAmbientSky, vec3(1.0), 0.4) * rim * (0.4 + 0.6 * wrap);
-
+  col += mix(uAmbientSky, vec3(1.0), 0.4) * rim * (0.3 + 0.5 * wrap);
+#endif
   col = mix(col, base.rgb, uSurface.w);
+#endif
   float fog = clamp((dist - uFog.x) * uFog.y, 0.0, 1.0) * uFog.z;
   fragColor = vec4(mix(col, uFogColor, fog), base.a);
-}
-)";
-
-const char* kUnlitFragment = R"(#version 300 es
-precision highp float;
-in vec3 vWorldPos;
-in vec3 vNormal;
-in vec2 vUv;
-uniform sampler2D uBaseMap;
-uniform vec4 uColor;
-uniform vec3 uCameraPos;
-uniform vec3 uFogColor;
-uniform vec3 uFog;  // start, 1 / (end - start), strength
-out vec4 fragColor;
-
-void main() {
-  vec4 base = texture(uBaseMap, vUv) * uColor;
-  float fog = clamp((distance(uCameraPos, vWorldPos) - uFog.x) * uFog.y, 0.0, 1.0) * uFog.z;
-  fragColor = vec4(mix(base.rgb, uFogColor, fog), base.a);
 }
 )";
 
@@ -136,10 +129,33 @@ Surface ReadSurface(const eng::Material* material) {
   return s;
 }
 
-bool MeshProgram::Build(ShaderKind kind, std::string& error) {
-  const bool lit = kind == ShaderKind::Lit;
-  id = CompileProgram(lit ? "lit" : "unlit", kMeshVertex, lit ? kLitFragment : kUnlitFragment,
-                      error);
+int VariantFor(const Surface& s) {
+  const int textured = s.baseMap.empty() && s.shadowMap.empty() ? 0 : kVariantTextured;
+  if (s.kind == ShaderKind::Unlit) return kVariantUnlit | textured;
+  return textured | (s.shadowMap.empty() ? 0 : kVariantShadowMap) |
+         (s.specular > 0.f || s.rim > 0.f ? kVariantGlossy : 0);
+}
+
+bool IsVariant(int v) {
+  if (v < 0 || v >= kProgramVariants) return false;
+  if (v & kVariantUnlit) return (v & (kVariantGlossy | kVariantShadowMap)) == 0;
+  return !(v & kVariantShadowMap) || (v & kVariantTextured);
+}
+
+bool MeshProgram::Build(int variant, std::string& error) {
+  if (!IsVariant(variant)) {
+    error = "mesh program: no variant " + std::to_string(variant);
+    return false;
+  }
+  const auto define = [&](const char* name, bool on) {
+    return std::string("#define ") + name + (on ? " 1\n" : " 0\n");
+  };
+  const std::string fragment = "#version 300 es\n" + define("LIT", !(variant & kVariantUnlit)) +
+                               define("TEXTURED", variant & kVariantTextured) +
+                               define("SHADOW_MAP", variant & kVariantShadowMap) +
+                               define("GLOSSY", variant & kVariantGlossy) + kMeshFragment;
+  const std::string name = "mesh variant " + std::to_string(variant);
+  id = CompileProgram(name.c_str(), kMeshVertex, fragment.c_str(), error);
   if (!id) return false;
   viewProj = Uniform(id, "uViewProj");
   model = Uniform(id, "uModel");
@@ -155,7 +171,6 @@ bool MeshProgram::Build(ShaderKind kind, std::string& error) {
   fog = Uniform(id, "uFog");
   baseMap = Uniform(id, "uBaseMap");
   shadowMap = Uniform(id, "uShadowMap");
-  hasShadowMap = Uniform(id, "uHasShadowMap");
   glUseProgram(id);
   glUniform1i(baseMap, 0);
   glUniform1i(shadowMap, 1);

@@ -17,6 +17,10 @@
 //                 culled.
 // A colour alpha below 1 draws the mesh blended, after the opaque ones, farthest first.
 //
+// Each material draws with the cheapest program variant that shows it: one without texture
+// reads when it names no texture, one without the highlight and rim when both are 0. On
+// a software rasteriser, where most of a frame is fragment shading, that matters.
+//
 // Vertex attributes: 0 position, 1 normal, 2 uv (mesh_cache.h).
 #pragma once
 
@@ -51,6 +55,17 @@ struct Surface {
 // Null reads as the grey lit default. Views into the material stay valid while it lives.
 Surface ReadSurface(const eng::Material* material);
 
+// Program variants, as bits of an index into kProgramVariants programs.
+inline constexpr int kVariantGlossy = 1;     // lit: highlight and rim
+inline constexpr int kVariantTextured = 2;   // reads "_BaseMap"
+inline constexpr int kVariantShadowMap = 4;  // lit: reads "_ShadowBaseMap" too
+inline constexpr int kVariantUnlit = 8;
+inline constexpr int kProgramVariants = 16;
+// The variant that draws `s`. Always one that Build accepts.
+int VariantFor(const Surface& s);
+// Whether a variant index names a program (unlit ones have no highlight or shadow map).
+bool IsVariant(int variant);
+
 // The per-frame light every lit draw shares.
 struct Lighting {
   eng::Vec3 cameraPosition{0.f};
@@ -69,10 +84,10 @@ struct MeshProgram {
   GLuint id = 0;
   GLint viewProj = -1, model = -1, normalMatrix = -1, color = -1, surface = -1, cameraPosition = -1,
         lightDirection = -1, lightColor = -1, ambientSky = -1, ambientGround = -1, fogColor = -1,
-        fog = -1, baseMap = -1, shadowMap = -1, hasShadowMap = -1;
+        fog = -1, baseMap = -1, shadowMap = -1;
 
-  // Compiles the program of `kind`. False with `error` set.
-  bool Build(ShaderKind kind, std::string& error);
+  // Compiles the program of a variant (IsVariant). False with `error` set.
+  bool Build(int variant, std::string& error);
   // Uploads the frame's camera and light (the program must be in use).
   void SetFrame(const eng::Mat4& viewProjection, const Lighting& lighting) const;
   void Release();

@@ -75,14 +75,14 @@ const char* kSpriteVertex = R"(#version 300 es
 layout(location = 0) in vec2 aCorner;
 layout(location = 1) in vec4 aDirRadius;
 layout(location = 2) in vec4 aColor;
-layout(location = 3) in vec2 aSoftDrift;
+layout(location = 3) in vec3 aSoftDriftShading;
 uniform mat4 uViewRot;
 uniform float uTime;
 out vec2 vUv;
 out vec4 vColor;
-out float vSoft;
+out vec2 vSoftShading;
 void main() {
-  float a = uTime * aSoftDrift.y;
+  float a = uTime * aSoftDriftShading.y;
   float c = cos(a), s = sin(a);
   vec3 d = aDirRadius.xyz;
   d = vec3(c * d.x + s * d.z, d.y, c * d.z - s * d.x);
@@ -91,7 +91,7 @@ void main() {
   vec3 p = d + (side * aCorner.x + up * aCorner.y) * aDirRadius.w;
   vUv = aCorner;
   vColor = aColor;
-  vSoft = aSoftDrift.x;
+  vSoftShading = aSoftDriftShading.xz;
   gl_Position = (uViewRot * vec4(p, 1.0)).xyww;
 }
 )";
@@ -100,12 +100,13 @@ const char* kSpriteFragment = R"(#version 300 es
 precision mediump float;
 in vec2 vUv;
 in vec4 vColor;
-in float vSoft;
+in vec2 vSoftShading;
 out vec4 fragColor;
 void main() {
-  float alpha = vColor.a * (1.0 - smoothstep(1.0 - vSoft, 1.0, length(vUv)));
+  float alpha = vColor.a * (1.0 - smoothstep(1.0 - vSoftShading.x, 1.0, length(vUv)));
   if (alpha < 0.003) discard;
-  fragColor = vec4(vColor.rgb, alpha);
+  float shade = 1.0 - vSoftShading.y * (1.0 - smoothstep(-0.7, 0.3, vUv.y));
+  fragColor = vec4(vColor.rgb * shade, alpha);
 }
 )";
 
@@ -185,13 +186,11 @@ void BuildSkySprites(const Environment& env, std::vector<SkySprite>& out) {
                    Rgba(glm::mix(env.sunColor, eng::Vec3(1.f), 0.6f), env.sunDisc), 0.2f, 0.f});
   }
 
-  // Clouds: banks of round puffs with flat-ish bottoms, a darker copy drawn first just
-  // below each so they read as lit from above.
+  // Clouds: banks of round puffs with flat-ish bottoms, shaded darker below. One sprite
+  // per puff: on a software rasteriser the clouds' blended area is most of the sky's cost.
   const int banks = static_cast<int>(std::round(env.clouds * kMaxCloudBanks));
   const eng::Vec3 lit = glm::mix(env.horizon, eng::Vec3(1.f), 0.7f) + env.sunColor * 0.04f;
-  const eng::Vec3 shade = glm::mix(env.horizon, env.zenith, 0.35f) * 0.93f;
   const float drift = 0.004f;
-  const size_t firstCloud = out.size();
   for (int b = 0; b < banks; ++b) {
     const float az = twoPi * (static_cast<float>(b) + rng.Range(0.f, 0.8f)) / banks;
     const float el = glm::radians(rng.Range(2.f, 15.f));
@@ -199,18 +198,14 @@ void BuildSkySprites(const Environment& env, std::vector<SkySprite>& out) {
     const eng::Vec3 side = glm::normalize(glm::cross(eng::Vec3(0, 1, 0), centre));
     const eng::Vec3 up = glm::cross(centre, side);
     const float width = rng.Range(0.07f, 0.17f);
-    const int puffs = 5 + static_cast<int>(rng.Range(0.f, 2.99f));
+    const int puffs = 4 + static_cast<int>(rng.Range(0.f, 2.99f));
     for (int p = 0; p < puffs; ++p) {
-      const float t = puffs > 1 ? static_cast<float>(p) / (puffs - 1) * 2.f - 1.f : 0.f;
+      const float t = static_cast<float>(p) / (puffs - 1) * 2.f - 1.f;
       const float r = width * (0.55f - 0.3f * t * t) * rng.Range(0.8f, 1.1f);
       const eng::Vec3 at = glm::normalize(centre + side * (t * width) + up * (r * 0.45f));
-      out.push_back({at - up * (r * 0.12f), r * 1.02f, Rgba(shade, 0.9f), 0.3f, drift});
-      out.push_back({at, r, Rgba(lit, 0.95f), 0.3f, drift});
+      out.push_back({at, r, Rgba(lit, 0.96f), 0.3f, drift, 0.14f});
     }
   }
-  // Every shadow puff before any lit one, so one bank's shade never covers another's top.
-  std::stable_partition(out.begin() + static_cast<std::ptrdiff_t>(firstCloud), out.end(),
-                        [&](const SkySprite& s) { return s.color.a < 0.92f; });
 }
 
 bool SkyRenderer::Init(std::string& error) {
@@ -282,7 +277,7 @@ bool SkyRenderer::Init(std::string& error) {
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, field(offsetof(SkySprite, color)));
   glVertexAttribDivisor(2, 1);
   glEnableVertexAttribArray(3);
-  glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, field(offsetof(SkySprite, softness)));
+  glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride, field(offsetof(SkySprite, softness)));
   glVertexAttribDivisor(3, 1);
   glBindVertexArray(0);
   spritesValid_ = false;

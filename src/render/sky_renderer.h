@@ -64,20 +64,20 @@ Environment ReadEnvironment(const eng::Material* sky);
 
 // One soft disc on the sky: a direction, a radius in units of the tangent plane at
 // distance 1 (0.01 is about half a degree), a colour with alpha, how much of the radius
-// is a soft edge (1: soft from the centre), and a turn rate about the vertical in radians
-// per second (clouds drift).
+// is a soft edge (1: soft from the centre), a turn rate about the vertical in radians per
+// second (clouds drift), and how much darker its lower half is (clouds lit from above).
 struct SkySprite {
   eng::Vec3 direction{0.f, 1.f, 0.f};
   float radius = 0.01f;
   eng::Color color{};
   float softness = 0.5f;
   float drift = 0.f;
+  float shading = 0.f;
 };
 
-// The sprites of an environment, drawn in order: stars, the sun's glow and disc, cloud
-// shadows, clouds. The same environment always gives the same sprites; the number of
-// stars and clouds follows "_Stars" and "_Clouds", and a sun under the horizon or with
-// no disc has no sprites.
+// The sprites of an environment, drawn in order: stars, the sun's glow and disc, clouds. The same
+// environment always gives the same sprites; the number of stars and clouds follows "_Stars" and
+// "_Clouds", and a sun under the horizon or with no disc has no sprites.
 void BuildSkySprites(const Environment& env, std::vector<SkySprite>& out);
 
 // Draws the sky behind whatever is already in the depth buffer (at the far plane, so it is

@@ -260,6 +260,44 @@ TEST(SceneRendererMaterials, SurfacesReadTheirShaderColourAndSwitches) {
   }
 }
 
+TEST(SceneRendererMaterials, EachSurfaceDrawsWithTheCheapestVariantThatShowsIt) {
+  struct Case {
+    const char* name;
+    render::ShaderKind kind;
+    float specular, rim;
+    const char* baseMap;
+    const char* shadowMap;
+    int variant;
+  };
+  using render::kVariantGlossy, render::kVariantShadowMap, render::kVariantTextured,
+      render::kVariantUnlit;
+  const Case cases[] = {
+      {"glossy toy", render::ShaderKind::Lit, 0.35f, 0.35f, "", "", kVariantGlossy},
+      {"matte ground", render::ShaderKind::Lit, 0, 0, "", "", 0},
+      {"rim only", render::ShaderKind::Lit, 0, 0.2f, "", "", kVariantGlossy},
+      {"textured", render::ShaderKind::Lit, 0, 0, "a.png", "", kVariantTextured},
+      {"shadow map alone", render::ShaderKind::Lit, 0, 0, "", "b.png",
+       kVariantTextured | kVariantShadowMap},
+      {"unlit ignores gloss", render::ShaderKind::Unlit, 1, 1, "", "", kVariantUnlit},
+      {"unlit textured, shadow map unused", render::ShaderKind::Unlit, 0, 0, "a.png", "b.png",
+       kVariantUnlit | kVariantTextured},
+  };
+  for (const Case& c : cases) {
+    render::Surface s;
+    s.kind = c.kind;
+    s.specular = c.specular;
+    s.rim = c.rim;
+    s.baseMap = c.baseMap;
+    s.shadowMap = c.shadowMap;
+    const int v = render::VariantFor(s);
+    EXPECT_EQ(v, c.variant) << c.name;
+    EXPECT_TRUE(render::IsVariant(v)) << c.name;
+  }
+  EXPECT_FALSE(render::IsVariant(kVariantUnlit | kVariantGlossy));
+  EXPECT_FALSE(render::IsVariant(kVariantShadowMap)) << "a shadow map is read only with a base";
+  EXPECT_FALSE(render::IsVariant(render::kProgramVariants));
+}
+
 TEST(SceneRendererSky, EnvironmentDefaultsAndTheFloatsThatOverrideThem) {
   const Environment day = render::ReadEnvironment(nullptr);
   EXPECT_GT(day.sunDirection.y, 0.5f) << "the plain day is lit from above";
