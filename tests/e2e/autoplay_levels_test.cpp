@@ -1,16 +1,16 @@
 // The shipped game played by the autoplay bot, as the demo plays it: a fresh data folder, the
 // shipped main scene and levels, frames at 60 fps, every touch through the raw input, and the
 // win panel's button pressed to go on. Each level is won from its start on a fresh folder (so
-// the cases run apart and in parallel); the lazy bot, which never touches, loses the first.
+// the cases run apart and in parallel); the lazy bot, which never touches, loses each one.
 // That the levels also follow one another through the panels on one folder is what the
 // headless demo checks on every run (`bubbleride --demo`, exit code 0).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 
 #include "app/autoplay_bot.h"
 #include "app/game_session.h"
@@ -122,17 +122,25 @@ INSTANTIATE_TEST_SUITE_P(Shipped, AutoplayLevel, ::testing::Range(1, kLevels + 1
 
 // Never touching: the first stage's enemies attack up to its limit, the lose panel shows and
 // stays (the lazy bot does not press it), nothing is won or saved on.
-TEST(AutoplayLazy, TheLazyBotLosesTheFirstLevel) {
-  BotRun run("lazy", 0, /*lazy=*/true);
+class AutoplayLazy : public ::testing::TestWithParam<int> {};
+
+TEST_P(AutoplayLazy, TheLazyBotLosesTheLevel) {
+  const int number = GetParam();
+  BotRun run("lazy" + std::to_string(number), number - 1, /*lazy=*/true);
   ASSERT_TRUE(run.started());
   ASSERT_TRUE(run.RunUntil([&] { return run.ends > 0; }, kLevelFrameCap)) << "no end";
   EXPECT_FALSE(run.won);
   EXPECT_EQ(run.bot().taps(), 0);
   run.RunUntil([] { return false; }, 120);
   EXPECT_EQ(run.starts, 1) << "no retry without a press";
-  EXPECT_EQ(run.SavedLevel(), 0);
+  EXPECT_EQ(run.SavedLevel(), number - 1);
   EXPECT_EQ(run.SavedCoins(), 0);
   EXPECT_EQ(run.Problems(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shipped, AutoplayLazy, ::testing::Range(1, kLevels + 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Level" + std::to_string(info.param);
+                         });
 
 }  // namespace
