@@ -96,6 +96,10 @@ class BotRun {
 
 class AutoplayLevel : public ::testing::TestWithParam<int> {};
 
+std::string LevelName(const ::testing::TestParamInfo<int>& level) {
+  return "Level" + std::to_string(level.param);
+}
+
 // The bot wins the level, the panel leads on to the next, and the saved document holds the
 // next index and every coin the level brought; the game says nothing worse than info.
 TEST_P(AutoplayLevel, TheBotWinsItAndThePanelLeadsOnWithTheCoinsSaved) {
@@ -115,10 +119,7 @@ TEST_P(AutoplayLevel, TheBotWinsItAndThePanelLeadsOnWithTheCoinsSaved) {
   EXPECT_EQ(run.Problems(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, AutoplayLevel, ::testing::Range(1, kLevels + 1),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return "Level" + std::to_string(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Shipped, AutoplayLevel, ::testing::Range(1, kLevels + 1), LevelName);
 
 // Never touching: the first stage's enemies attack up to its limit, the lose panel shows and
 // stays (the lazy bot does not press it), nothing is won or saved on.
@@ -138,9 +139,6 @@ TEST_P(AutoplayLazy, TheLazyBotLosesTheLevel) {
   EXPECT_EQ(run.Problems(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, AutoplayLazy, ::testing::Range(1, kLevels + 1),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return "Level" + std::to_string(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Shipped, AutoplayLazy, ::testing::Range(1, kLevels + 1), LevelName);
 
 }  // namespace
