@@ -20,8 +20,9 @@ test: build
 play: release
 	@bash scripts/play.sh $(ARGS)
 
-# Headless autoplay of every level, one line per level and a summary.
+# Headless autoplay of every level on a fresh data folder, one line per level and a summary.
 demo: release
+	rm -rf build/demo-data
 	./build/release/bubbleride --demo --data-dir build/demo-data $(ARGS)
 
 bench: deps
