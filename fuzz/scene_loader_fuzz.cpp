@@ -39,16 +39,21 @@ const fs::path& Root() {
   static const fs::path root = [] {
     const fs::path shipped = fs::absolute(eng::AssetDatabase::DefaultRoot());
     const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    fs::path dir = base / ("br-scene-fuzz-" + std::to_string(::getpid()));
+    // The fuzzer ends without running exit handlers, so each run clears what runs that are
+    // gone left behind.
+    const std::string prefix = "br-scene-fuzz-";
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(base, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(prefix, 0) != 0) continue;
+      if (!fs::exists("/proc/" + name.substr(prefix.size()))) fs::remove_all(entry.path(), ec);
+    }
+    fs::path dir = base / (prefix + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     for (const fs::directory_entry& entry : fs::directory_iterator(shipped)) {
       fs::create_directory_symlink(entry.path(), dir / entry.path().filename());
     }
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(Root(), ec);
-    });
     return dir;
   }();
   return root;
