@@ -11,6 +11,7 @@
 int main(int argc, char** argv) {
   AppOptions options;
   if (!ParseAppOptions(argc, argv, options, stderr)) return 2;
+  if (options.help) return 0;
   RegisterEverything();
   if (options.checkAssets) return CheckAssets(options.assets, stdout) == 0 ? 0 : 1;
 

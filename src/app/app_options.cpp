@@ -56,6 +56,10 @@ bool ParseAppOptions(int argc, char** argv, AppOptions& out, std::FILE* err) {
       out.demo = true;
       out.headless = true;
       out.autoplay = true;
+    } else if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      out.help = true;
+      return true;
     } else if (arg == "--check-assets") {
       out.checkAssets = true;
     } else {

@@ -20,6 +20,7 @@ struct AppOptions {
   bool demo = false;      // headless autoplay of every level with a report
   int rounds = 1;         // --demo: how many times over the build's levels
   bool checkAssets = false;
+  bool help = false;  // --help: the usage was printed, nothing else to do
 };
 
 // Fills `out` from the arguments. False, with one line on `err` saying what is wrong and
