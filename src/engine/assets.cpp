@@ -1,9 +1,8 @@
 #include "engine/assets.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -61,14 +60,24 @@ bool AssetDatabase::ReadText(std::string_view path, std::string& out, std::strin
     out = it->second;
     return true;
   }
-  std::ifstream in(root_ / std::filesystem::path(std::string(path)), std::ios::binary);
+  // C stdio rather than streams: the browser build would otherwise carry the whole
+  // iostream and locale machinery for a path it never takes.
+  const std::string full = (root_ / std::filesystem::path(std::string(path))).string();
+  std::FILE* in = std::fopen(full.c_str(), "rb");
   if (!in) {
     error = "cannot open '" + std::string(path) + "'";
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  out = text.str();
+  out.clear();
+  char chunk[16384];
+  size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) out.append(chunk, got);
+  const bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  if (failed) {
+    error = "cannot read '" + std::string(path) + "'";
+    return false;
+  }
   return true;
 }
 
