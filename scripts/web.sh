@@ -6,8 +6,8 @@
 #   scripts/web.sh          the page as shipped
 #   scripts/web.sh --test   also the same page with the test-only queries, in build/web-test/
 #
-# The JS minifier (npm google-closure-compiler, pinned in web/tools) is installed once into
-# build/web-tools/; without the npm registry the build goes on unminified, with a warning.
+# The JS minifier (npm google-closure-compiler, pinned in web/tools) is what scripts/deps.sh
+# installed into build/web-tools/; without it the build goes on unminified, with a warning.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -45,14 +45,11 @@ EOF
 
 closure=OFF
 closure_bin=$tools/node_modules/.bin/google-closure-compiler
-if [ ! -x "$closure_bin" ] || ! cmp -s web/tools/package-lock.json "$tools/package-lock.json"; then
-  cp web/tools/package.json web/tools/package-lock.json "$tools/"
-  (cd "$tools" && npm ci --no-audit --no-fund --loglevel=error >/dev/null 2>&1) ||
-    echo "web: the JS minifier could not be installed; building without it" >&2
-fi
 if [ -x "$closure_bin" ]; then
   closure=ON
   export EM_CLOSURE_COMPILER=$closure_bin
+else
+  echo "web: no JS minifier in $tools ('make deps' installs it); building without it" >&2
 fi
 
 emcmake cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DBR_TESTS=OFF \

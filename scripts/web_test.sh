@@ -2,7 +2,7 @@
 # Tests the browser build: the size budget of the shipped page, then the play test in the
 # system's chromium (web/e2e/e2e.js) on the test page.
 #
-#   scripts/web_test.sh [--size-only] [--measure] [--screenshot FILE.png]
+#   scripts/web_test.sh [--size-only] [--measure] [--screenshots DIR]
 #
 # The whole page (html, js, wasm, packed assets with the font) must stay within 300 KB
 # gzipped. Without chromium the browser test is skipped with a note, except under CI
@@ -16,8 +16,8 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --size-only) size_only=1 ;;
     --measure) e2e_args+=(--measure) ;;
-    --screenshot) e2e_args+=(--screenshot "$2"); shift ;;
-    *) echo "usage: scripts/web_test.sh [--size-only] [--measure] [--screenshot FILE]" >&2; exit 2 ;;
+    --screenshots) e2e_args+=(--screenshots "$2"); shift ;;
+    *) echo "usage: scripts/web_test.sh [--size-only] [--measure] [--screenshots DIR]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -58,10 +58,9 @@ if [ $have_browser = 0 ]; then
 fi
 
 modules=build/web-e2e
-if [ ! -d "$modules/node_modules/playwright-core" ] ||
-  ! cmp -s web/e2e/package-lock.json "$modules/package-lock.json"; then
-  mkdir -p "$modules"
-  cp web/e2e/package.json web/e2e/package-lock.json "$modules/"
-  (cd "$modules" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+if [ ! -d "$modules/node_modules/playwright-core" ]; then
+  echo "web_test: no playwright-core in $modules; run 'make deps'" >&2
+  echo "0 passed, 1 failed"
+  exit 1
 fi
 NODE_PATH=$PWD/$modules/node_modules node web/e2e/e2e.js --dir build/web-test "${e2e_args[@]}"

@@ -314,6 +314,7 @@ EM_JS(void, br_page_ready, (), {
 });
 
 int main() {
+  const double mainStart = emscripten_get_now();
   app = new WebApp();
   eng::log::RemoveSink(eng::log::DefaultSink());
   eng::log::AddSink(&app->logSink);
@@ -347,6 +348,7 @@ int main() {
     return 0;
   }
   emscripten_webgl_make_context_current(app->context);
+  const double contextReady = emscripten_get_now();
 
   RegisterEverything();
   app->world = std::make_unique<eng::World>(eng::Services{
@@ -364,9 +366,10 @@ int main() {
   }
   const double loadStart = emscripten_get_now();
   app->main = LoadMainScene(*app->world);
-  eng::log::Info("Main scene loaded in " +
-                 std::to_string(static_cast<int>(emscripten_get_now() - loadStart)) + " ms, " +
-                 std::to_string(static_cast<int>(loadStart)) + " ms after the page started");
+  // Where the start-up time goes, in ms since navigation.
+  const auto ms = [](double t) { return std::to_string(static_cast<int>(t)); };
+  eng::log::Info("Started: main at " + ms(mainStart) + " ms, WebGL context at " + ms(contextReady) +
+                 ", renderer at " + ms(loadStart) + ", main scene at " + ms(emscripten_get_now()));
   if (!app->main.game || !app->main.saveSystem) {
     br_page_fail("The game did not start; the console says why.");
     return 0;

@@ -2,7 +2,7 @@
 // pimples' screen positions, the win panel, a lost and restored WebGL context mid-battle, a
 // reload that keeps the progress, and the analytics lines of the run in order.
 //
-//   node e2e.js --dir build/web-test [--screenshot FILE.png] [--measure]
+//   node e2e.js --dir build/web-test [--screenshots DIR] [--measure]
 //
 // --measure adds the frame-rate figures: 10 s of the busiest battle capped, then again in a
 // browser without vsync or frame-rate limit with the game's own cap off.
@@ -20,7 +20,7 @@ const option = (name, fallback) => {
   return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
 };
 const dir = path.resolve(option('--dir', 'build/web-test'));
-const screenshotFile = option('--screenshot', '');
+const screenshotDir = option('--screenshots', '');
 const measure = args.includes('--measure');
 const verbose = args.includes('--verbose');
 const serveScript = path.resolve(__dirname, '..', 'serve.py');
@@ -90,49 +90,60 @@ async function waitFirstFrame(page) {
   return page.evaluate(() => window['bubbleride'].firstFrameMs);
 }
 
-// A finger on the glass at page pixels (x, y), held for `holdMs` (more than two physics
-// steps of 20 ms at 60 frames per second), then lifted.
-async function touch(cdp, x, y, holdMs = 80) {
-  const point = [{ x, y, id: 1, radiusX: 4, radiusY: 4, force: 1 }];
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point });
-  await sleep(holdMs);
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+// Waits until the game has run `frames` more frames and at least `ms` have passed.
+async function framesPass(page, frames, ms) {
+  const start = (await state(page)).frame;
+  const end = Date.now() + ms;
+  for (;;) {
+    await sleep(10);
+    const s = await state(page);
+    if (s.frame >= start + frames && Date.now() >= end) return s;
+  }
 }
 
-// Pops pimples until `done(state)` says so, as a player does: a finger goes down on the
-// nearest active pimple and slides from pimple to pimple (the touch ray picks wherever a
-// moving finger is), resting on each for more than two physics steps; it lifts while no
-// pimple is in sight.
+// Pops pimples until `done(state)` says so, as a player does: one finger on the nearest
+// active pimple, held for three frames (at least two physics steps, as a real finger is),
+// lifted, and down again on the next one once the game has seen the release.
 async function play(page, cdp, done, timeoutMs) {
   const end = Date.now() + timeoutMs;
   let touches = 0;
-  let down = false;
-  let jiggle = 0;
   for (;;) {
     const s = await state(page);
-    if (done(s)) {
-      if (down) await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-      return { state: s, touches };
-    }
+    if (done(s)) return { state: s, touches };
     if (s.lose) throw new Error('the level was lost after ' + touches + ' touches');
     if (Date.now() > end) throw new Error('timed out playing: ' + JSON.stringify(s));
     if (verbose && touches % 9 === 0) console.log(`     frame ${s.frame}, ${s.pimples.length} pimples`);
-    if (s.pimples.length > 0) {
-      // The nearest few from one look: pimples hardly move in the time of four touches.
-      for (const [x, y] of s.pimples.slice(0, 4)) {
-        jiggle = 1 - jiggle;  // a finger that rests reads Stationary, which picks nothing
-        const point = [{ x: x + jiggle * 0.5, y, id: 1, radiusX: 4, radiusY: 4, force: 1 }];
-        await cdp.send('Input.dispatchTouchEvent', { type: down ? 'touchMove' : 'touchStart', touchPoints: point });
-        down = true;
-        touches++;
-        await sleep(40);
-      }
-    } else {
-      if (down) await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-      down = false;
-      await sleep(100);
+    if (s.pimples.length === 0) {
+      await sleep(50);
+      continue;
     }
+    const [x, y] = s.pimples[0];
+    const point = [{ x, y, id: 1, radiusX: 4, radiusY: 4, force: 1 }];
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point });
+    await framesPass(page, 3, 50);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    touches++;
+    await framesPass(page, 1, 0);
   }
+}
+
+// A tap at page pixels (x, y), held as long as a popping touch.
+async function tap(page, cdp, x, y) {
+  const point = [{ x, y, id: 1, radiusX: 4, radiusY: 4, force: 1 }];
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point });
+  await framesPass(page, 3, 50);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+// The page as the player sees it, also kept in --screenshots DIR as `name`.
+async function screenshot(page, name) {
+  const shot = await page.screenshot();
+  if (screenshotDir) {
+    fs.mkdirSync(screenshotDir, { recursive: true });
+    fs.writeFileSync(path.join(screenshotDir, name), shot);
+    console.log('     screenshot: ' + path.join(screenshotDir, name));
+  }
+  return shot;
 }
 
 async function frameRate(page, seconds) {
@@ -146,7 +157,7 @@ async function frameRate(page, seconds) {
 // A page whose saved progress stands at `level` (0-based) and the given coins, as if
 // played there.
 function seedProgress(context, level, coins) {
-  const data = JSON.stringify({ Game: { Level: level, Coins: coins } });
+  const data = JSON.stringify({ Game: { Level: { Value: level }, Coins: { Value: coins } } });
   return context.addInitScript((item) => {
     if (!localStorage.getItem('bubbleride.prefs')) localStorage.setItem('bubbleride.prefs', item);
   }, JSON.stringify({ Data: data }));
@@ -186,13 +197,10 @@ async function mainRun(url) {
   // Level 1 through real touches to the win panel, then on.
   const played = await play(page, cdp, (x) => x.win && x.next, 120000);
   await sleep(400);
-  if (screenshotFile) {
-    await page.screenshot({ path: screenshotFile });
-    console.log('     screenshot: ' + screenshotFile);
-  }
+  await screenshot(page, 'web_level1_win.png');
   s = await state(page);
   check(s.coins > coinsAtStart, 'level 1 won by touches, coins earned', `${played.touches} touches, coins ${coinsAtStart} -> ${s.coins}`);
-  await touch(cdp, s.next[0], s.next[1]);
+  await tap(page, cdp, s.next[0], s.next[1]);
   s = await waitFor(page, 'level 2 loaded', (x) => x.level === 1 && !x.win && x.pimples.length > 0, 30000);
   check(true, 'the win panel leads on to level 2');
 
@@ -208,7 +216,7 @@ async function mainRun(url) {
   check(s.frame === frameWhileLost, 'the game pauses while the context is lost');
   await page.evaluate(() => window['brLose'].restoreContext());
   s = await waitFor(page, 'context restored', (x) => !x.contextLost && x.frame > frameWhileLost + 10, 10000);
-  const shot = await page.screenshot();
+  const shot = await screenshot(page, 'web_level2_restored.png');
   check(shot.length > 30000, 'the battle is drawn again after the restore', `${shot.length} bytes of screenshot`);
   const before = s;
   const after = await play(page, cdp, (x) => x.pimples.length <= before.pimples.length - 5 || x.win || x.lose, 60000);
