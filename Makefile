@@ -16,6 +16,7 @@ release: deps
 
 test: build
 	ctest --preset debug -j $(JOBS)
+	bash scripts/web_test.sh
 
 play: release
 	@bash scripts/play.sh $(ARGS)
