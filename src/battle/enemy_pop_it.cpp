@@ -35,6 +35,7 @@ void EnemyPopIt::OnFirstFrame() {
   std::vector<Pimple*> found;
   sceneObject().GetComponentsInChildren<Pimple>(found);
   _pimples.assign(found.begin(), found.end());
+  for (Pimple* pimple : found) pimple->MarkListedBy(*this);
 }
 
 void EnemyPopIt::OnDestroy() {
@@ -153,7 +154,9 @@ void EnemyPopIt::OnPimpleTouchEventHandler(eng::Component* sender, const TouchEv
                     {&sceneObject(), this});
     return;
   }
-  for (auto it = _pimples.begin(); it != _pimples.end(); ++it) {
+  // Every enemy hears every pick; only the ones that listed this pimple walk their list.
+  const bool mine = pimple->ListedBy() == this || pimple->ListedTwice();
+  for (auto it = mine ? _pimples.begin() : _pimples.end(); it != _pimples.end(); ++it) {
     if (it->get() == pimple) {
       pimple->PimpleTouch();
       _pimples.erase(it);

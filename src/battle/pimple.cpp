@@ -24,6 +24,15 @@ void Pimple::OnFirstFrame() {
   _meshRenderer = GetComponentInChildren<eng::SkinnedMeshRenderer>();
 }
 
+void Pimple::MarkListedBy(EnemyPopIt& enemy) {
+  if (EnemyPopIt* earlier = _listedBy.get(); earlier && earlier != &enemy) _listedTwice = true;
+  _listedBy = &enemy;
+}
+
+EnemyPopIt* Pimple::ListedBy() const {
+  return _listedBy.get();
+}
+
 void Pimple::PimpleTouch() {
   _isActive = false;
   UseTaptic();

@@ -16,6 +16,8 @@
 #include "engine/routine.h"
 #include "engine/tracked.h"
 
+class EnemyPopIt;
+
 class Pimple : public eng::Component {
   BR_COMPONENT(Pimple)
 
@@ -33,6 +35,13 @@ class Pimple : public eng::Component {
   // True until popped.
   bool IsActive() const { return _isActive; }
 
+  // The enemies whose pimple list holds this pimple, so that a pick's delivery to every
+  // enemy costs each of the others one comparison instead of a walk of its list.
+  // `ListedBy` is the last enemy that listed it; `ListedTwice` says a second one did.
+  void MarkListedBy(EnemyPopIt& enemy);
+  EnemyPopIt* ListedBy() const;
+  bool ListedTwice() const { return _listedTwice; }
+
   // Pops: inactive, a light tap, the enemy's pop burst (a child of the pimple, 1 unit towards
   // -z, playing), PimpleShift, and a coin copy at the pimple (not parented: it flies alone).
   void PimpleTouch();
@@ -49,4 +58,6 @@ class Pimple : public eng::Component {
  private:
   eng::AssetRef<eng::ObjectTemplate> _popitCoin;
   bool _isActive = true;
+  eng::Ref<EnemyPopIt> _listedBy;
+  bool _listedTwice = false;
 };

@@ -31,6 +31,14 @@ class ColliderGrid {
   void Remove(uint32_t item);
   size_t size() const { return live_; }
 
+  // Whether `item` is one of the large ones that every walk and query visits.
+  bool IsLarge(uint32_t item) const { return items_[item].large; }
+
+  // Calls `visit(item)` once for every item that shares a cell with the box (and every large
+  // item): the contact pass's candidates, at the cost of the box's few cells.
+  template <class Visit>
+  void Query(const Vec3& lo, const Vec3& hi, Visit&& visit);
+
   // Calls `visit(item)` for every item whose cells the ray crosses before `maxDistance` (and
   // every large item); `visit` returns the best hit distance so far, which ends the walk.
   template <class Visit>
@@ -81,6 +89,41 @@ class ColliderGrid {
 };
 
 // ---- Template definitions -----------------------------------------------------------
+
+template <class Visit>
+void ColliderGrid::Query(const Vec3& lo, const Vec3& hi, Visit&& visit) {
+  if (++stamp_ == 0) {
+    for (Item& it : items_) it.stamp = 0;
+    stamp_ = 1;
+  }
+  for (uint32_t item : large_) {
+    items_[item].stamp = stamp_;
+    visit(item);
+  }
+  int32_t cl[3];
+  int32_t ch[3];
+  for (int a = 0; a < 3; ++a) {
+    // Only cells that have held an item can have one.
+    cl[a] = std::max(boundsLo_[a], CellOf(lo[a]));
+    ch[a] = std::min(boundsHi_[a], CellOf(hi[a]));
+    if (cl[a] > ch[a]) return;
+  }
+  for (int32_t x = cl[0]; x <= ch[0]; ++x) {
+    for (int32_t y = cl[1]; y <= ch[1]; ++y) {
+      for (int32_t z = cl[2]; z <= ch[2]; ++z) {
+        const uint32_t c = FindCell(KeyOf(x, y, z));
+        if (c == kNone) continue;
+        for (uint32_t n = cells_[c].head; n != kNone; n = nodes_[n].next) {
+          const uint32_t item = nodes_[n].item;
+          Item& it = items_[item];
+          if (it.stamp == stamp_) continue;
+          it.stamp = stamp_;
+          visit(item);
+        }
+      }
+    }
+  }
+}
 
 template <class Visit>
 void ColliderGrid::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance,

@@ -615,60 +615,51 @@ void Physics::RefreshShapes() {
   if (++detail::g_placementEpoch == 0) detail::g_placementEpoch = 1;
 }
 
+namespace {
+constexpr uint32_t kNoEntry = 0xffffffffu;
+}
+
+void Physics::TryPair(uint32_t xi, uint32_t yi) {
+  const Entry& x = entries_[xi];
+  const Entry& y = entries_[yi];
+  if (y.lo.x > x.hi.x || x.lo.x > y.hi.x || y.lo.y > x.hi.y || x.lo.y > y.hi.y || y.lo.z > x.hi.z ||
+      x.lo.z > y.hi.z) {
+    return;
+  }
+  if (&x.collider->sceneObject() == &y.collider->sceneObject()) return;
+  if (!Overlap(x.shape, y.shape)) return;
+  const uint32_t a = std::min(xi, yi);  // entries are in registration order
+  const uint32_t b = std::max(xi, yi);
+  const uint64_t key = (static_cast<uint64_t>(entries_[a].id) << 32) | entries_[b].id;
+  const bool trigger = x.collider->isTrigger || y.collider->isTrigger;
+  current_.push_back(Pair{key, a, b, trigger});
+}
+
 void Physics::FindPairs() {
   current_.clear();
-  sweep_.clear();
-  double sum[3] = {0, 0, 0};
-  double sumSq[3] = {0, 0, 0};
+  if (proxyEntry_.size() < proxies_.size()) proxyEntry_.resize(proxies_.size(), kNoEntry);
+  std::fill(proxyEntry_.begin(), proxyEntry_.end(), kNoEntry);
   for (uint32_t i = 0; i < entries_.size(); ++i) {
-    const Entry& e = entries_[i];
-    if (!e.active) continue;
-    const bool reports = e.collider->isTrigger || e.moving;
-    sweep_.push_back(SweepItem{0.f, 0.f, i, reports});
-    for (int k = 0; k < 3; ++k) {
-      const double mid = 0.5 * (static_cast<double>(e.lo[k]) + e.hi[k]);
-      sum[k] += mid;
-      sumSq[k] += mid * mid;
-    }
+    if (entries_[i].active) proxyEntry_[entries_[i].collider->proxy_] = i;
   }
-  if (sweep_.size() < 2) return;
-  // Sweep along the axis where the colliders spread most (a level runs along its path).
-  int axis = 0;
-  double widest = -1.0;
-  const double n = static_cast<double>(sweep_.size());
-  for (int k = 0; k < 3; ++k) {
-    const double spread = sumSq[k] - sum[k] * sum[k] / n;
-    if (spread > widest) {
-      widest = spread;
-      axis = k;
-    }
-  }
-  for (SweepItem& item : sweep_) {
-    item.lo = entries_[item.index].lo[axis];
-    item.hi = entries_[item.index].hi[axis];
-  }
-  std::sort(sweep_.begin(), sweep_.end(),
-            [](const SweepItem& x, const SweepItem& y) { return x.lo < y.lo; });
-  const size_t count = sweep_.size();
-  for (size_t k = 0; k < count; ++k) {
-    const SweepItem& sx = sweep_[k];
-    for (size_t m = k + 1; m < count; ++m) {
-      const SweepItem& sy = sweep_[m];
-      if (sy.lo > sx.hi) break;
-      if (!sx.reports && !sy.reports) continue;  // two still solids never report
-      const Entry& x = entries_[sx.index];
-      const Entry& y = entries_[sy.index];
-      if (y.lo.x > x.hi.x || x.lo.x > y.hi.x || y.lo.y > x.hi.y || x.lo.y > y.hi.y ||
-          y.lo.z > x.hi.z || x.lo.z > y.hi.z) {
-        continue;
+  // Each pair once: a reporting collider pairs with every still one it meets, and with a
+  // reporting one only when that one comes later in the entries.
+  for (uint32_t xi = 0; xi < entries_.size(); ++xi) {
+    const Entry& x = entries_[xi];
+    if (!x.active || !Reports(x)) continue;
+    const auto consider = [&](uint32_t yi) {
+      if (yi == kNoEntry || yi == xi) return;
+      const Entry& y = entries_[yi];
+      if (Reports(y) && yi < xi) return;
+      TryPair(xi, yi);
+    };
+    if (grid_.IsLarge(x.collider->proxy_)) {
+      // A volume over many cells: a pass over the entries is cheaper than its cells.
+      for (uint32_t yi = 0; yi < entries_.size(); ++yi) {
+        if (entries_[yi].active) consider(yi);
       }
-      if (&x.collider->sceneObject() == &y.collider->sceneObject()) continue;
-      if (!Overlap(x.shape, y.shape)) continue;
-      const uint32_t a = std::min(sx.index, sy.index);  // entries are in registration order
-      const uint32_t b = std::max(sx.index, sy.index);
-      const uint64_t key = (static_cast<uint64_t>(entries_[a].id) << 32) | entries_[b].id;
-      const bool trigger = x.collider->isTrigger || y.collider->isTrigger;
-      current_.push_back(Pair{key, a, b, trigger});
+    } else {
+      grid_.Query(x.lo, x.hi, [&](uint32_t proxy) { consider(proxyEntry_[proxy]); });
     }
   }
 }

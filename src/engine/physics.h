@@ -194,11 +194,6 @@ class Physics {
     ColliderShape shape;  // world shape and bounds at the current step
     Vec3 lo, hi;
   };
-  struct SweepItem {
-    float lo, hi;    // bounds along the sweep axis
-    uint32_t index;  // entry
-    bool reports;    // a trigger or moving: still solids only pair with these
-  };
   struct Pair {
     uint64_t key;   // (earlier id, later id): sorting by it is registration order
     uint32_t a, b;  // entry indices, a the earlier
@@ -212,16 +207,19 @@ class Physics {
   void Compact();
   void RefreshBodies();
   void RefreshShapes();
-  // Candidate pairs by a sweep over the axis of widest spread, then the exact tests. A
-  // uniform grid could replace the sweep behind this one call.
+  // Candidate pairs from the grid cells of each collider that reports (a trigger or
+  // moving: two still solids never pair), then the exact tests. The cost follows the
+  // reporting colliders and their neighbours, not the square of a crowded axis.
   void FindPairs();
+  bool Reports(const Entry& e) const { return e.collider->isTrigger || e.moving; }
+  void TryPair(uint32_t x, uint32_t y);
   void Dispatch(const Pair& p);
   void Notify(uint32_t self, uint32_t other, bool trigger);
 
   std::vector<Entry> entries_;
-  std::vector<SweepItem> sweep_;    // active entries, sorted along the sweep axis
-  std::vector<Pair> current_;       // overlapping now, sorted by key
-  std::vector<uint64_t> previous_;  // keys overlapping at the previous step, sorted
+  std::vector<uint32_t> proxyEntry_;  // by grid item: its active entry this step, or kNoEntry
+  std::vector<Pair> current_;         // overlapping now, sorted by key
+  std::vector<uint64_t> previous_;    // keys overlapping at the previous step, sorted
   std::vector<Pair> began_;
   mutable ColliderGrid grid_;
   mutable std::vector<Proxy> proxies_;   // by grid item

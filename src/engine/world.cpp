@@ -303,13 +303,15 @@ void World::MakeLive(const std::vector<SceneObject*>& objects) {
     o->live_ = true;
     for (const auto& c : o->components_) {
       if (!items.empty() && items.back().order > c->creationOrder_) sorted = false;
-      items.push_back({c.get(), c->creationOrder_});
+      items.push_back({c.get(), c->creationOrder_, static_cast<uint32_t>(items.size())});
     }
   }
-  // Most batches are in order already; the stable sort's buffer would be an allocation.
+  // Most batches are in order already. Ties keep their batch order through the sequence
+  // number: a stable sort would take a buffer from the heap.
   if (!sorted) {
-    std::stable_sort(items.begin(), items.end(),
-                     [](const LiveItem& a, const LiveItem& b) { return a.order < b.order; });
+    std::sort(items.begin(), items.end(), [](const LiveItem& a, const LiveItem& b) {
+      return a.order != b.order ? a.order < b.order : a.seq < b.seq;
+    });
   }
   for (const LiveItem& item : items) Register(*item.c);
   // By index: a created hook may make a copy, which uses the next level of the scratch.

@@ -221,6 +221,7 @@ class World {
   struct LiveItem {
     Component* c;
     int order;
+    uint32_t seq;  // position in the batch: ties keep it, without a stable sort's buffer
   };
   ScratchStack<CopyScratch> copyScratch_;
   ScratchStack<std::vector<LiveItem>> liveScratch_;
