@@ -1,5 +1,6 @@
 #include "core/save_document.h"
 
+#include <charconv>
 #include <climits>
 
 #include <nlohmann/json.hpp>
@@ -8,7 +9,11 @@ namespace SaveDocument {
 namespace {
 
 void Append(std::string& out, int v) {
-  out += std::to_string(v);
+  // Into a fixed buffer: a save in the middle of a battle takes nothing from the heap.
+  char digits[16];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, v);
+  (void)ec;  // an int always fits
+  out.append(digits, end);
 }
 void Append(std::string& out, bool v) {
   out += v ? "true" : "false";
@@ -17,7 +22,7 @@ void Append(std::string& out, const std::vector<int>& v) {
   out += '[';
   for (size_t i = 0; i < v.size(); ++i) {
     if (i) out += ',';
-    out += std::to_string(v[i]);
+    Append(out, v[i]);
   }
   out += ']';
 }
@@ -128,6 +133,12 @@ class Reader {
 std::string Write(const SaveLoadData& data) {
   std::string out;
   out.reserve(200);
+  Write(data, out);
+  return out;
+}
+
+void Write(const SaveLoadData& data, std::string& out) {
+  out.clear();
   out += "{\"Game\":{";
   Member(out, "Level", data.Game.Level, true);
   Member(out, "Coins", data.Game.Coins, false);
@@ -138,7 +149,6 @@ std::string Write(const SaveLoadData& data) {
   out += "},\"TutorialData\":{";
   Member(out, "Passed", data.TutorialData.Passed, true);
   out += "}}";
-  return out;
 }
 
 ReadResult Read(std::string_view text, SaveLoadData& data) {

@@ -21,6 +21,8 @@
 namespace SaveDocument {
 
 std::string Write(const SaveLoadData& data);
+// The same document into `out`, reusing its memory: no allocation once it is large enough.
+void Write(const SaveLoadData& data, std::string& out);
 
 struct ReadResult {
   // False when the text is not JSON or has no root object: nothing was read.

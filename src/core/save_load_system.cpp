@@ -57,7 +57,8 @@ void SaveLoadSystem::Save() {
 
 void SaveLoadSystem::SaveData() {
   if (!data_) return;
-  world().Prefs().SetString(DataKey, SaveDocument::Write(*data_));
+  SaveDocument::Write(*data_, written_);
+  world().Prefs().SetString(DataKey, written_);
   needSave = false;
   StartRoutine(SaveWindow());
 }

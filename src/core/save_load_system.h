@@ -64,6 +64,7 @@ class SaveLoadSystem : public eng::Component {
   eng::Routine SaveWindow();
 
   std::unique_ptr<SaveLoadData> data_;
+  std::string written_;  // the last document written, its memory reused by the next
   static inline eng::Ref<SaveLoadSystem> _instance;
 };
 

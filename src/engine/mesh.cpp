@@ -307,6 +307,20 @@ Mesh& MeshFilter::mesh() {
 
 // ---- SkinnedMeshRenderer ----------------------------------------------------------------
 
+SkinnedMeshRenderer::SkinnedMeshRenderer() {
+  BufferShelf<AssetRef<Material>>::Take(materials);
+  BufferShelf<float>::Take(weights_);
+  BufferShelf<Vec3>::Take(vertices_);
+  BufferShelf<Vec3>::Take(normals_);
+}
+
+SkinnedMeshRenderer::~SkinnedMeshRenderer() {
+  BufferShelf<AssetRef<Material>>::Give(materials);
+  BufferShelf<float>::Give(weights_);
+  BufferShelf<Vec3>::Give(vertices_);
+  BufferShelf<Vec3>::Give(normals_);
+}
+
 void SkinnedMeshRenderer::SetSharedMesh(Mesh* mesh) {
   sharedMesh_ = AssetRef<Mesh>(mesh);
   ++weightsVersion_;

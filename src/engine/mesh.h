@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "engine/assets.h"
+#include "engine/buffer_shelf.h"
 #include "engine/component.h"
 #include "engine/math.h"
 
@@ -156,6 +157,10 @@ class MeshRenderer final : public Component {
  public:
   std::vector<AssetRef<Material>> materials;
 
+  // Pooled copies are rebuilt often: the materials list keeps its memory (buffer_shelf.h).
+  MeshRenderer() { BufferShelf<AssetRef<Material>>::Take(materials); }
+  ~MeshRenderer() override { BufferShelf<AssetRef<Material>>::Give(materials); }
+
   static void DescribeFields(Fields<MeshRenderer>& f) {
     f.Add<&MeshRenderer::materials>("materials");
   }
@@ -178,6 +183,10 @@ class SkinnedMeshRenderer final : public Component {
   BR_COMPONENT(SkinnedMeshRenderer)
  public:
   std::vector<AssetRef<Material>> materials;
+
+  // Pooled copies are rebuilt often: the lists keep their memory (buffer_shelf.h).
+  SkinnedMeshRenderer();
+  ~SkinnedMeshRenderer() override;
 
   static void DescribeFields(Fields<SkinnedMeshRenderer>& f) {
     f.Add<&SkinnedMeshRenderer::sharedMesh_>("mesh")

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "engine/assets.h"
+#include "engine/buffer_shelf.h"
 #include "engine/component.h"
 #include "engine/math.h"
 
@@ -56,6 +57,10 @@ struct Particle {
 class ParticleSystem final : public Component {
   BR_COMPONENT(ParticleSystem)
  public:
+  // Pooled bursts are rebuilt often: the particle buffer keeps its memory (buffer_shelf.h).
+  ParticleSystem() { BufferShelf<Particle>::Take(particles_); }
+  ~ParticleSystem() override { BufferShelf<Particle>::Give(particles_); }
+
   enum class Shape { Cone = 0, Sphere = 1 };
 
   // ---- Designer fields (names as in scene files) -------------------------------------

@@ -50,9 +50,13 @@ void BufferedPreferenceStore::SetString(std::string_view key, std::string_view v
   if (it == values_.end()) {
     values_.emplace(std::string(key), std::string(value));
   } else {
-    const std::string* old = std::get_if<std::string>(&it->second);
+    std::string* old = std::get_if<std::string>(&it->second);
     if (old && *old == value) return;
-    it->second = std::string(value);
+    if (old) {
+      old->assign(value);  // in place: a save in a battle reuses the text's memory
+    } else {
+      it->second = std::string(value);
+    }
   }
   MarkDirty();
 }
