@@ -66,7 +66,14 @@ async function launch(extraFlags) {
   const context = await chromium.launchPersistentContext(userDataDir, {
     executablePath: chromiumPath(), headless: true, args: [...BASE_FLAGS, ...extraFlags], ...PHONE,
   });
-  context.on('close', () => fs.rmSync(userDataDir, { recursive: true, force: true }));
+  // The browser may still be writing its cache as it closes: a folder left behind is harmless.
+  context.on('close', () => {
+    try {
+      fs.rmSync(userDataDir, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
+    } catch (e) {
+      if (verbose) console.log('     left ' + userDataDir + ': ' + e.message);
+    }
+  });
   return context;
 }
 
