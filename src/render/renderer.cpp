@@ -1,5 +1,9 @@
 #include "render/renderer.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "engine/world.h"
 #include "render/gl.h"
 #include "render/scene_renderer.h"
@@ -15,6 +19,13 @@ Renderer::Renderer()
 Renderer::~Renderer() = default;
 
 bool Renderer::Init(std::string& error) {
+#if defined(__GLIBC__)
+  // A software GL driver takes and frees megabytes of working memory every frame. Handed
+  // back to the system each time, it returns as fresh zeroed pages, and the page faults
+  // cost the draw thread about a third of its frame; kept, the heap is simply reused.
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+#endif
   ready_ = scene_->Init(error) && ui_->Init(error);
   return ready_;
 }

@@ -35,7 +35,8 @@ class Renderer {
   Renderer& operator=(const Renderer&) = delete;
 
   // Compiles the shaders and makes the shared GPU objects. False with `error` set when the
-  // context cannot run them.
+  // context cannot run them. On glibc it also keeps freed heap memory in the process, for
+  // the driver's per-frame working memory.
   bool Init(std::string& error);
 
   // Draws one frame into the default framebuffer of `width` x `height` pixels.
