@@ -18,8 +18,8 @@ void RegisterEverything() {
   render::RegisterProceduralMeshes();
 }
 
-GameSession::GameSession(const std::filesystem::path& dataDir,
-                         const std::filesystem::path& assets, int startLevel)
+GameSession::GameSession(const std::filesystem::path& dataDir, const std::filesystem::path& assets,
+                         int startLevel)
     : prefs_(dataDir), analytics_(dataDir / "analytics.jsonl"), assets_(assets) {
   RegisterEverything();
   if (startLevel >= 0) {
@@ -36,7 +36,9 @@ GameSession::GameSession(const std::filesystem::path& dataDir,
       eng::Services{&prefs_, &analytics_, &social_, &logWindow_, &assets_, nullptr});
 }
 
-GameSession::~GameSession() { Quit(); }
+GameSession::~GameSession() {
+  Quit();
+}
 
 bool GameSession::Start() {
   main_ = LoadMainScene(*world_);

@@ -71,8 +71,7 @@ struct RecycledItemDelete {
 std::shared_ptr<CoroutineChainItem> CoroutineChainItem::Make(eng::Component* owner_,
                                                              eng::Routine routine_, bool start) {
   void* storage = RecyclingAllocator<CoroutineChainItem>().allocate(1);
-  std::shared_ptr<CoroutineChainItem> item(new (storage) CoroutineChainItem(),
-                                           RecycledItemDelete{},
+  std::shared_ptr<CoroutineChainItem> item(new (storage) CoroutineChainItem(), RecycledItemDelete{},
                                            RecyclingAllocator<CoroutineChainItem>());
   item->owner = owner_;
   item->routine = std::move(routine_);
