@@ -9,8 +9,13 @@
 // drew for `kMaxIdleFrames` frames are dropped, which is how the cache learns that a mesh
 // is gone without being told.
 //
+// A mesh with exactly one blend shape (a bubble's "Push") keeps that shape's offsets in its
+// shared copy, and each draw mixes them in on the GPU by a per-instance weight, so every
+// object showing it draws from the same buffers and many of them go out in one instanced
+// call. Meshes with more shapes are deformed on the CPU into a per-object copy.
+//
 // The bookkeeping (`Use`, `Purge`, `Forget`) touches no GL, so tests run it without a
-// context; `Upload`, `UploadDeformed` and `Delete` need the context.
+// context; `Upload`, `UploadDeformed`, `BindInstances` and `Delete` need the context.
 #pragma once
 
 #include <cstdint>
@@ -54,9 +59,26 @@ MeshStamp StampOf(const eng::Mesh& mesh);
 // The handle of a component as a cache owner (never 0).
 uint64_t OwnerOf(uint32_t handleIndex, uint32_t handleGeneration);
 
+// Vertex attributes: 0 position, 1 normal, 2 uv, 3 and 4 the offsets of the shape mixed on
+// the GPU (position, normal), 5 to 10 the per-instance rows of MeshInstance.
+inline constexpr GLuint kShapePositionAttribute = 3;
+inline constexpr GLuint kShapeNormalAttribute = 4;
+inline constexpr GLuint kInstanceAttribute = 5;
+
+// One drawn object as the instanced mesh program reads it: the rows of its affine model
+// matrix and of its normal matrix; normal[0].w carries the GPU shape's weight, 0..1.
+struct MeshInstance {
+  eng::Vec4 model[3];
+  eng::Vec4 normal[3];
+};
+
+// Whether the GPU mixes `mesh`'s blend shape (it has exactly one), so one shared copy serves
+// every weight.
+bool BlendsOnGpu(const eng::Mesh& mesh);
+
 struct GpuMesh {
   GLuint vao = 0;
-  GLuint vbo = 0;  // positions, then normals, then uv (when the mesh has them)
+  GLuint vbo = 0;  // positions, normals, uv, then the GPU shape's offsets (when present)
   GLuint ibo = 0;
   uint32_t indexCount = 0;
   uint32_t vertexCount = 0;
@@ -99,10 +121,11 @@ class MeshCache {
   std::unordered_map<MeshKey, GpuMesh, MeshKeyHash> entries_;
 };
 
-// Uploads the whole mesh into `gpu` (making its buffers on first use). An empty mesh
-// uploads nothing and draws nothing. A mesh without normals or uv leaves that attribute
-// off, so the shader reads its constant value (the renderer sets normals to zero, which
-// the lit shader takes as facing the camera).
+// Uploads the whole mesh into `gpu` (making its buffers on first use), with the offsets of
+// its shape when BlendsOnGpu. An empty mesh uploads nothing and draws nothing. A mesh
+// without normals, uv or that shape leaves the attribute off, so the shader reads its
+// constant value (the renderer sets them to zero; a zero normal the lit shader takes as
+// facing the camera).
 void Upload(GpuMesh& gpu, const eng::Mesh& mesh);
 // Uploads a skinned renderer's deformed mesh: everything when `full`, else only the
 // positions and normals, which is what a weight change moves.
@@ -111,6 +134,9 @@ void UploadDeformed(GpuMesh& gpu, const eng::SkinnedMeshRenderer& renderer, cons
 // True (and the stored copy refreshed) when the renderer's weights differ from those that
 // `gpu` last uploaded. CPU only.
 bool WeightsChanged(GpuMesh& gpu, const eng::SkinnedMeshRenderer& renderer);
+// Points the instance attributes of the bound vertex array at `buffer`, MeshInstance
+// records from index `first` on.
+void BindInstances(GLuint buffer, size_t first);
 void Delete(GpuMesh& gpu);
 
 }  // namespace render

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -22,15 +23,26 @@ constexpr float kDeformedBoundsGrowth = 1.6f;
 
 const eng::Vec3 kNeutralClear{0.55f, 0.57f, 0.6f};
 
-uint64_t Bits(uint64_t value, int width, int shift) {
-  return (value & ((uint64_t{1} << width) - 1)) << shift;
-}
-
-// Distances past this sort as equally far (the order is only an early-depth-test saving).
-constexpr float kSortRange = 500.f;
-
 float Shininess(float smoothness) {
   return 6.f + smoothness * smoothness * 90.f;
+}
+
+bool SameBatch(const DrawItem& a, const DrawItem& b) {
+  return a.variant == b.variant && a.surface.cull == b.surface.cull && a.mirrored == b.mirrored &&
+         a.baseMap == b.baseMap && a.shadowMap == b.shadowMap && a.mesh == b.mesh &&
+         a.material == b.material;
+}
+
+// Opaque items: batch members next to each other, each batch nearest first.
+bool OpaqueLess(const DrawItem& a, const DrawItem& b) {
+  if (a.variant != b.variant) return a.variant < b.variant;
+  if (a.surface.cull != b.surface.cull) return a.surface.cull < b.surface.cull;
+  if (a.mirrored != b.mirrored) return a.mirrored < b.mirrored;
+  if (a.baseMap != b.baseMap) return a.baseMap < b.baseMap;
+  if (a.shadowMap != b.shadowMap) return a.shadowMap < b.shadowMap;
+  if (a.mesh != b.mesh) return std::less<>()(a.mesh, b.mesh);
+  if (a.material != b.material) return std::less<>()(a.material, b.material);
+  return a.depth < b.depth;
 }
 
 }  // namespace
@@ -96,6 +108,48 @@ Lighting LightingFor(const Environment& env, eng::Vec3 cameraPosition) {
   return l;
 }
 
+MeshInstance InstanceOf(const ObjectMatrices& m, float blend) {
+  MeshInstance out;
+  for (int r = 0; r < 3; ++r) {
+    out.model[r] = eng::Vec4(m.model[0][r], m.model[1][r], m.model[2][r], m.model[3][r]);
+    out.normal[r] = eng::Vec4(m.normal[0][r], m.normal[1][r], m.normal[2][r], 0.f);
+  }
+  out.normal[0].w = blend > 0.f ? std::min(blend, 100.f) / 100.f : 0.f;  // NaN reads as 0
+  return out;
+}
+
+size_t PlanDraws(std::span<const DrawItem> items, std::vector<uint32_t>& order,
+                 std::vector<DrawBatch>& batches) {
+  order.resize(items.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  const auto blended = std::partition(order.begin(), order.end(),
+                                      [&](uint32_t i) { return !items[i].surface.transparent; });
+  std::sort(order.begin(), blended,
+            [&](uint32_t a, uint32_t b) { return OpaqueLess(items[a], items[b]); });
+  std::sort(blended, order.end(),
+            [&](uint32_t a, uint32_t b) { return items[a].depth > items[b].depth; });
+  const auto opaqueItems = static_cast<uint32_t>(blended - order.begin());
+
+  batches.clear();
+  size_t opaqueBatches = 0;
+  for (uint32_t i = 0; i < order.size(); ++i) {
+    if (i == 0 || i == opaqueItems || !SameBatch(items[order[i - 1]], items[order[i]])) {
+      batches.push_back(DrawBatch{i, 0});
+      if (i < opaqueItems) ++opaqueBatches;
+    }
+    ++batches.back().count;
+  }
+  // A batch's first item is its nearest.
+  std::sort(batches.begin(), batches.begin() + static_cast<std::ptrdiff_t>(opaqueBatches),
+            [&](const DrawBatch& x, const DrawBatch& y) {
+              const DrawItem& a = items[order[x.first]];
+              const DrawItem& b = items[order[y.first]];
+              if (a.variant != b.variant) return a.variant < b.variant;
+              return a.depth < b.depth;
+            });
+  return opaqueBatches;
+}
+
 // ---- SceneRenderer ----------------------------------------------------------------------
 
 SceneRenderer::SceneRenderer() = default;
@@ -107,29 +161,28 @@ bool SceneRenderer::Init(std::string& error) {
     if (IsVariant(v) && !programs_[v].Build(v, error)) return false;
   }
   ready_ = sky_.Init(error) && particles_.Init(error);
+  if (ready_ && !instanceBuffer_) glGenBuffers(1, &instanceBuffer_);
+  instanceCapacity_ = 0;
   return ready_;
 }
 
 void SceneRenderer::Add(const GpuMesh& mesh, const eng::Material* material, const ObjectMatrices& m,
-                        eng::World& world, TextureCache& textures, eng::Vec3 eye,
+                        float blend, eng::World& world, TextureCache& textures, eng::Vec3 eye,
                         eng::Vec3 forward) {
   DrawItem& item = items_.emplace_back();
   item.mesh = &mesh;
+  item.material = material;
   item.surface = ReadSurface(material);
   eng::AssetDatabase& assets = world.assets();
   item.baseMap = item.surface.baseMap.empty() ? textures.White().id
                                               : textures.Get(assets, item.surface.baseMap).id;
   item.shadowMap =
       item.surface.shadowMap.empty() ? 0 : textures.Get(assets, item.surface.shadowMap).id;
-  item.matrices = m;
-  item.depth = glm::dot(eng::Vec3(m.model[3]) - eye, forward);
+  item.mirrored = m.mirrored;
+  item.instance = InstanceOf(m, blend);
+  const float depth = glm::dot(eng::Vec3(m.model[3]) - eye, forward);
+  item.depth = std::isfinite(depth) ? depth : 0.f;  // the sort needs an order
   item.variant = VariantFor(item.surface);
-  const Surface& s = item.surface;
-  const auto depthOrder =
-      static_cast<uint64_t>(eng::Clamp(item.depth, 0.f, kSortRange) * (65535.f / kSortRange));
-  item.key = Bits(static_cast<uint64_t>(item.variant), 4, 60) | Bits(s.cull, 1, 59) |
-             Bits(m.mirrored, 1, 58) | Bits(depthOrder, 16, 42) | Bits(item.baseMap, 14, 28) |
-             Bits(item.shadowMap, 14, 14) | Bits(mesh.vao, 14, 0);
 }
 
 void SceneRenderer::Gather(eng::World& world, TextureCache& textures, const Frustum& frustum,
@@ -182,7 +235,7 @@ void SceneRenderer::Gather(eng::World& world, TextureCache& textures, const Frus
           GpuMesh& gpu = cache_.Use(MeshKey{mesh, owner}, StampOf(*mesh), frame_, upload);
           if (upload) Upload(gpu, *mesh);
           if (gpu.indexCount == 0) continue;
-          Add(gpu, renderer.material(), matrices, world, textures, eye, forward);
+          Add(gpu, renderer.material(), matrices, 0.f, world, textures, eye, forward);
         } else {
           const auto& renderer = static_cast<const eng::SkinnedMeshRenderer&>(*component);
           const eng::Mesh* mesh = renderer.sharedMesh();
@@ -192,26 +245,51 @@ void SceneRenderer::Gather(eng::World& world, TextureCache& textures, const Frus
           BoundingSphere(mesh->bounds(), model, center, radius);
           if (!SphereVisible(frustum, center, radius * kDeformedBoundsGrowth)) continue;
           bool upload = false;
+          if (BlendsOnGpu(*mesh)) {
+            GpuMesh& gpu = cache_.Use(MeshKey{mesh, 0}, StampOf(*mesh), frame_, upload);
+            if (upload) Upload(gpu, *mesh);
+            if (gpu.indexCount == 0) continue;
+            Add(gpu, renderer.material(), matrices, renderer.GetBlendShapeWeight(0), world,
+                textures, eye, forward);
+            continue;
+          }
           GpuMesh& gpu = cache_.Use(
               MeshKey{mesh, OwnerOf(renderer.handleIndex(), renderer.handleGeneration())},
               StampOf(*mesh), frame_, upload);
           const bool moved = WeightsChanged(gpu, renderer);
           if (upload || moved) UploadDeformed(gpu, renderer, *mesh, upload);
           if (gpu.indexCount == 0) continue;
-          Add(gpu, renderer.material(), matrices, world, textures, eye, forward);
+          Add(gpu, renderer.material(), matrices, 0.f, world, textures, eye, forward);
         }
       }
     }
   }
 }
 
-void SceneRenderer::DrawItems(size_t begin, size_t end, const eng::Mat4& viewProjection,
-                              const Lighting& lighting, RenderStats& stats) {
+void SceneRenderer::UploadInstances() {
+  instances_.resize(order_.size());
+  for (size_t i = 0; i < order_.size(); ++i) instances_[i] = items_[order_[i]].instance;
+  if (instances_.empty()) return;
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+  if (instances_.size() > instanceCapacity_) {
+    instanceCapacity_ = std::max<size_t>(256, instances_.size() * 2);
+  }
+  // A fresh store each frame lets the driver keep drawing last frame's from the old one.
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_ * sizeof(MeshInstance)),
+               nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0,
+                  static_cast<GLsizeiptr>(instances_.size() * sizeof(MeshInstance)),
+                  instances_.data());
+}
+
+void SceneRenderer::DrawBatches(size_t begin, size_t end, const eng::Mat4& viewProjection,
+                                const Lighting& lighting, RenderStats& stats) {
   int program = -1;
-  GLuint baseMap = ~0u, shadowMap = ~0u, vao = ~0u;
+  GLuint baseMap = ~0u, shadowMap = ~0u;
   int cull = -1, mirrored = -1;
-  for (size_t i = begin; i < end; ++i) {
-    const DrawItem& item = items_[order_[i]];
+  for (size_t b = begin; b < end; ++b) {
+    const DrawBatch& batch = batches_[b];
+    const DrawItem& item = items_[order_[batch.first]];
     const Surface& s = item.surface;
     const int p = item.variant;
     const MeshProgram& prog = programs_[p];
@@ -242,23 +320,19 @@ void SceneRenderer::DrawItems(size_t begin, size_t end, const eng::Mat4& viewPro
         glDisable(GL_CULL_FACE);
       }
     }
-    if (static_cast<int>(item.matrices.mirrored) != mirrored) {
-      mirrored = item.matrices.mirrored;
+    if (static_cast<int>(item.mirrored) != mirrored) {
+      mirrored = item.mirrored;
       // Front faces wind clockwise on screen (mesh.h); a mirroring matrix turns them round.
       glFrontFace(mirrored ? GL_CCW : GL_CW);
     }
-    glUniformMatrix4fv(prog.model, 1, GL_FALSE, glm::value_ptr(item.matrices.model));
-    glUniformMatrix3fv(prog.normalMatrix, 1, GL_FALSE, glm::value_ptr(item.matrices.normal));
     glUniform4f(prog.color, s.color.r, s.color.g, s.color.b, s.color.a);
     glUniform4f(prog.surface, s.specular, Shininess(s.smoothness), s.rim, s.emission);
-    if (item.mesh->vao != vao) {
-      vao = item.mesh->vao;
-      glBindVertexArray(vao);
-    }
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(item.mesh->indexCount), GL_UNSIGNED_INT,
-                   nullptr);
+    glBindVertexArray(item.mesh->vao);
+    BindInstances(instanceBuffer_, batch.first);
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(item.mesh->indexCount),
+                            GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(batch.count));
     ++stats.drawCalls;
-    stats.triangles += static_cast<int>(item.mesh->indexCount / 3);
+    stats.triangles += static_cast<int>(item.mesh->indexCount / 3 * batch.count);
   }
   glBindVertexArray(0);
 }
@@ -291,29 +365,20 @@ void SceneRenderer::Draw(eng::World& world, int width, int height, TextureCache&
   sprites_.clear();
   Gather(world, textures, FrustumOf(viewProjection), eye, forward);
 
-  order_.resize(items_.size());
-  for (uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
-  std::sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
-    const DrawItem& x = items_[a];
-    const DrawItem& y = items_[b];
-    if (x.surface.transparent != y.surface.transparent) return y.surface.transparent;
-    if (x.surface.transparent) return x.depth > y.depth;
-    return x.key < y.key;
-  });
-  const size_t opaqueCount =
-      static_cast<size_t>(std::find_if(order_.begin(), order_.end(),
-                                       [&](uint32_t i) { return items_[i].surface.transparent; }) -
-                          order_.begin());
+  const size_t opaqueBatches = PlanDraws(items_, order_, batches_);
+  UploadInstances();
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDisable(GL_BLEND);
   glCullFace(GL_BACK);
-  // Meshes without normals or uv read these constants.
+  // Meshes without normals, uv or a GPU shape read these constants.
   glVertexAttrib3f(1, 0.f, 0.f, 0.f);
   glVertexAttrib2f(2, 0.f, 0.f);
+  glVertexAttrib3f(kShapePositionAttribute, 0.f, 0.f, 0.f);
+  glVertexAttrib3f(kShapeNormalAttribute, 0.f, 0.f, 0.f);
   for (bool& set : programFrameSet_) set = false;
-  DrawItems(0, opaqueCount, viewProjection, lighting, stats);
+  DrawBatches(0, opaqueBatches, viewProjection, lighting, stats);
 
   glDisable(GL_CULL_FACE);
   const eng::Mat4 skyViewRotation =
@@ -325,7 +390,7 @@ void SceneRenderer::Draw(eng::World& world, int width, int height, TextureCache&
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
   glDepthFunc(GL_LESS);
-  DrawItems(opaqueCount, order_.size(), viewProjection, lighting, stats);
+  DrawBatches(opaqueBatches, batches_.size(), viewProjection, lighting, stats);
 
   glDisable(GL_CULL_FACE);
   SortBackToFront(sprites_, eye, forward);
@@ -342,6 +407,8 @@ void SceneRenderer::Draw(eng::World& world, int width, int height, TextureCache&
 
 void SceneRenderer::ContextLost() {
   for (MeshProgram& p : programs_) p.id = 0;
+  instanceBuffer_ = 0;
+  instanceCapacity_ = 0;
   sky_.ContextLost();
   particles_.ContextLost();
   cache_.Forget();
@@ -350,6 +417,9 @@ void SceneRenderer::ContextLost() {
 
 void SceneRenderer::Release() {
   for (MeshProgram& p : programs_) p.Release();
+  if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
+  instanceBuffer_ = 0;
+  instanceCapacity_ = 0;
   sky_.Release();
   particles_.Release();
   cache_.ForEach([](GpuMesh& gpu) { Delete(gpu); });

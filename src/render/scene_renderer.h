@@ -11,13 +11,20 @@
 // outside the view are skipped. Without a main camera the frame is cleared to a neutral
 // grey and nothing else is drawn.
 //
+// Objects that show the same mesh with the same material and state (the bubbles of a
+// colour, eyes, legs, trees) go out as one instanced draw: every call has a fixed cost in
+// the driver, and in the browser another in its checks, which a battle's few hundred
+// small meshes would pay each frame.
+//
 // GPU copies of meshes live in a MeshCache (mesh_cache.h) and upload again when a mesh's
-// version changes; a skinned renderer's copy is refreshed only when its weights or its mesh
+// version changes. A one-shape skinned renderer draws the shared copy with its weight per
+// instance; one with more shapes owns a copy refreshed only when its weights or its mesh
 // change. Material and sky conventions: scene_shaders.h and sky_renderer.h. Steady frames
 // allocate nothing.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -62,6 +69,36 @@ void BoundingSphere(const eng::Bounds& local, const eng::Mat4& model, eng::Vec3&
 // The light the meshes get from a sky.
 Lighting LightingFor(const Environment& env, eng::Vec3 cameraPosition);
 
+// What the instanced program reads for one object; `blend` is the GPU shape's weight, 0..100.
+MeshInstance InstanceOf(const ObjectMatrices& m, float blend);
+
+// One visible mesh of a frame.
+struct DrawItem {
+  float depth = 0.f;  // along the view direction
+  int variant = 0;
+  const GpuMesh* mesh = nullptr;
+  const eng::Material* material = nullptr;
+  Surface surface;
+  GLuint baseMap = 0;
+  GLuint shadowMap = 0;
+  bool mirrored = false;
+  MeshInstance instance;
+};
+
+// A run of the draw order that goes out as one instanced call.
+struct DrawBatch {
+  uint32_t first = 0;  // into the order
+  uint32_t count = 0;
+};
+
+// Orders `items` for drawing into `order` and cuts it into `batches` of items that share
+// program, textures, face state, mesh and material. Opaque batches come first, by program
+// and then by their nearest item; blended items follow farthest first, and only neighbours
+// in that order share a batch, so blending stays correct. Returns the opaque batch count.
+// Reuses the vectors' memory.
+size_t PlanDraws(std::span<const DrawItem> items, std::vector<uint32_t>& order,
+                 std::vector<DrawBatch>& batches);
+
 class SceneRenderer {
  public:
   SceneRenderer();
@@ -84,23 +121,13 @@ class SceneRenderer {
   size_t cachedMeshes() const { return cache_.size(); }
 
  private:
-  struct DrawItem {
-    uint64_t key = 0;  // opaque order: program, then nearest first; blended ones sort by depth
-    float depth = 0.f;
-    int variant = 0;
-    const GpuMesh* mesh = nullptr;
-    Surface surface;
-    GLuint baseMap = 0;
-    GLuint shadowMap = 0;
-    ObjectMatrices matrices;
-  };
-
   void Gather(eng::World& world, TextureCache& textures, const Frustum& frustum, eng::Vec3 eye,
               eng::Vec3 forward);
-  void Add(const GpuMesh& mesh, const eng::Material* material, const ObjectMatrices& m,
+  void Add(const GpuMesh& mesh, const eng::Material* material, const ObjectMatrices& m, float blend,
            eng::World& world, TextureCache& textures, eng::Vec3 eye, eng::Vec3 forward);
-  void DrawItems(size_t begin, size_t end, const eng::Mat4& viewProjection,
-                 const Lighting& lighting, RenderStats& stats);
+  void UploadInstances();
+  void DrawBatches(size_t begin, size_t end, const eng::Mat4& viewProjection,
+                   const Lighting& lighting, RenderStats& stats);
 
   MeshProgram programs_[kProgramVariants];
   SkyRenderer sky_;
@@ -108,6 +135,10 @@ class SceneRenderer {
   MeshCache cache_;
   std::vector<DrawItem> items_;
   std::vector<uint32_t> order_;
+  std::vector<DrawBatch> batches_;
+  std::vector<MeshInstance> instances_;  // in draw order
+  GLuint instanceBuffer_ = 0;
+  size_t instanceCapacity_ = 0;
   std::vector<ParticleInstance> sprites_;
   uint64_t frame_ = 0;
   bool ready_ = false;

@@ -25,18 +25,27 @@ const char* kMeshVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec3 aShapePosition;  // offsets of the mesh's GPU shape, or zero
+layout(location = 4) in vec3 aShapeNormal;
+// Per instance: rows of the affine model matrix and of the normal matrix; iNormalX.w is the
+// shape's weight, 0..1.
+layout(location = 5) in vec4 iModelX;
+layout(location = 6) in vec4 iModelY;
+layout(location = 7) in vec4 iModelZ;
+layout(location = 8) in vec4 iNormalX;
+layout(location = 9) in vec3 iNormalY;
+layout(location = 10) in vec3 iNormalZ;
 uniform mat4 uViewProj;
-uniform mat4 uModel;
-uniform mat3 uNormalMatrix;
 out vec3 vWorldPos;
 out vec3 vNormal;
 out vec2 vUv;
 void main() {
-  vec4 world = uModel * vec4(aPosition, 1.0);
-  vWorldPos = world.xyz;
-  vNormal = uNormalMatrix * aNormal;
+  vec4 local = vec4(aPosition + aShapePosition * iNormalX.w, 1.0);
+  vec3 normal = aNormal + aShapeNormal * iNormalX.w;
+  vWorldPos = vec3(dot(iModelX, local), dot(iModelY, local), dot(iModelZ, local));
+  vNormal = vec3(dot(iNormalX.xyz, normal), dot(iNormalY, normal), dot(iNormalZ, normal));
   vUv = aUv;
-  gl_Position = uViewProj * world;
+  gl_Position = uViewProj * vec4(vWorldPos, 1.0);
 }
 )";
 
@@ -158,8 +167,6 @@ bool MeshProgram::Build(int variant, std::string& error) {
   id = CompileProgram(name.c_str(), kMeshVertex, fragment.c_str(), error);
   if (!id) return false;
   viewProj = Uniform(id, "uViewProj");
-  model = Uniform(id, "uModel");
-  normalMatrix = Uniform(id, "uNormalMatrix");
   color = Uniform(id, "uColor");
   surface = Uniform(id, "uSurface");
   cameraPosition = Uniform(id, "uCameraPos");

@@ -21,7 +21,8 @@
 // reads when it names no texture, one without the highlight and rim when both are 0. On
 // a software rasteriser, where most of a frame is fragment shading, that matters.
 //
-// Vertex attributes: 0 position, 1 normal, 2 uv (mesh_cache.h).
+// Vertex attributes: 0 position, 1 normal, 2 uv, 3-4 the GPU blend shape, 5-10 the instance
+// (mesh_cache.h).
 #pragma once
 
 #include <string>
@@ -82,9 +83,9 @@ struct Lighting {
 // One linked mesh program with the locations its draws set.
 struct MeshProgram {
   GLuint id = 0;
-  GLint viewProj = -1, model = -1, normalMatrix = -1, color = -1, surface = -1, cameraPosition = -1,
-        lightDirection = -1, lightColor = -1, ambientSky = -1, ambientGround = -1, fogColor = -1,
-        fog = -1, baseMap = -1, shadowMap = -1;
+  GLint viewProj = -1, color = -1, surface = -1, cameraPosition = -1, lightDirection = -1,
+        lightColor = -1, ambientSky = -1, ambientGround = -1, fogColor = -1, fog = -1, baseMap = -1,
+        shadowMap = -1;
 
   // Compiles the program of a variant (IsVariant). False with `error` set.
   bool Build(int variant, std::string& error);

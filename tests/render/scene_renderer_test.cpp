@@ -63,6 +63,103 @@ TEST(SceneRendererMatrices, NormalsStayPerpendicularAndMirrorsAndFlatScalesAreCa
   }
 }
 
+TEST(SceneRendererMatrices, InstanceRowsPlaceLikeTheModelAndCarryTheShapeWeight) {
+  render::ObjectMatrices m;
+  const eng::Mat4 model = eng::TRS({1, -2, 3}, eng::EulerToQuat({20, 35, 10}), {3, 0.5f, -1});
+  ASSERT_TRUE(render::MakeObjectMatrices(model, m));
+  const render::MeshInstance inst = render::InstanceOf(m, 40.f);
+  const eng::Vec4 p(0.3f, -0.7f, 1.1f, 1.f);
+  const Vec3 n = glm::normalize(Vec3(1, 2, -0.5f));
+  const Vec3 placed(glm::dot(inst.model[0], p), glm::dot(inst.model[1], p),
+                    glm::dot(inst.model[2], p));
+  EXPECT_TRUE(Near(placed, Vec3(model * p)));
+  const Vec3 turned(glm::dot(Vec3(inst.normal[0]), n), glm::dot(Vec3(inst.normal[1]), n),
+                    glm::dot(Vec3(inst.normal[2]), n));
+  EXPECT_TRUE(Near(turned, m.normal * n));
+
+  struct Case {
+    float weight, carried;
+  };
+  const Case cases[] = {{0, 0},   {40, 0.4f}, {100, 1},
+                        {250, 1}, {-5, 0},    {std::numeric_limits<float>::quiet_NaN(), 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.weight);
+    EXPECT_FLOAT_EQ(render::InstanceOf(m, c.weight).normal[0].w, c.carried);
+  }
+}
+
+// ---- Draw order and batches -------------------------------------------------------------
+
+TEST(SceneRendererBatches, SharedMeshesAndMaterialsDrawTogetherInAnOrderThatStaysCorrect) {
+  const render::GpuMesh bubble, eye;
+  const eng::Material mint, pink;
+  struct Item {
+    const render::GpuMesh* mesh;
+    const eng::Material* material;
+    float depth;
+    bool transparent = false;
+    bool mirrored = false;
+    bool cull = true;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Item> items;
+    std::vector<std::vector<uint32_t>> batches;  // item indices, in draw order
+    size_t opaqueBatches;
+  };
+  const Case cases[] = {
+      {"one batch per mesh and material, nearest batch first, nearest first inside",
+       {{&bubble, &mint, 5},
+        {&bubble, &mint, 2},
+        {&eye, &mint, 1},
+        {&bubble, &pink, 3},
+        {&bubble, &mint, 9}},
+       {{2}, {1, 0, 4}, {3}},
+       3},
+      {"a mirrored copy or another face state is its own batch",
+       {{&bubble, &mint, 1},
+        {&bubble, &mint, 2, false, true},
+        {&bubble, &mint, 3, false, false, false}},
+       {{0}, {1}, {2}},
+       3},
+      {"blended ones after the opaque, farthest first, only neighbours together",
+       {{&bubble, &mint, 4, true},
+        {&eye, &mint, 8, true},
+        {&bubble, &mint, 10, true},
+        {&bubble, &mint, 6, true},
+        {&bubble, &mint, 20}},
+       {{4}, {2}, {1}, {3, 0}},
+       1},
+      {"nothing to draw", {}, {}, 0},
+  };
+  std::vector<render::DrawItem> items;
+  std::vector<uint32_t> order;
+  std::vector<render::DrawBatch> batches;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    items.clear();
+    for (const Item& i : c.items) {
+      render::DrawItem& d = items.emplace_back();
+      d.mesh = i.mesh;
+      d.material = i.material;
+      d.depth = i.depth;
+      d.surface.transparent = i.transparent;
+      d.surface.cull = i.cull;
+      d.mirrored = i.mirrored;
+    }
+    EXPECT_EQ(render::PlanDraws(items, order, batches), c.opaqueBatches);
+    std::vector<std::vector<uint32_t>> got;
+    for (const render::DrawBatch& b : batches) {
+      got.emplace_back(order.begin() + b.first, order.begin() + b.first + b.count);
+    }
+    EXPECT_EQ(got, c.batches);
+  }
+  // The same frame again reuses the memory.
+  test::AllocationScope scope;
+  render::PlanDraws(items, order, batches);
+  EXPECT_EQ(scope.Count(), 0);
+}
+
 // ---- View culling -----------------------------------------------------------------------
 
 TEST(SceneRendererCulling, SpheresOutsideTheViewAreRejectedAndThoseTouchingItKept) {
