@@ -19,11 +19,13 @@ float Hash(float x, float y, float z) {
   return s - std::floor(s);
 }
 
+// Trees stand beside the road, mostly far off: the lumps overlap, so coarse spheres still
+// make a soft round crown.
 void AddCrown(MeshBuilder& b) {
-  AddSphere(b, Vec3(0, 1.55f, 0), Vec3(0.62f), 14, 10);
-  AddSphere(b, Vec3(0.38f, 1.3f, 0.1f), Vec3(0.4f), 12, 8);
-  AddSphere(b, Vec3(-0.32f, 1.35f, -0.15f), Vec3(0.42f), 12, 8);
-  AddSphere(b, Vec3(0.05f, 1.95f, -0.1f), Vec3(0.38f), 12, 8);
+  AddSphere(b, Vec3(0, 1.55f, 0), Vec3(0.62f), 12, 8);
+  AddSphere(b, Vec3(0.38f, 1.3f, 0.1f), Vec3(0.4f), 9, 6);
+  AddSphere(b, Vec3(-0.32f, 1.35f, -0.15f), Vec3(0.42f), 9, 6);
+  AddSphere(b, Vec3(0.05f, 1.95f, -0.1f), Vec3(0.38f), 9, 6);
 }
 
 void AddTrunk(MeshBuilder& b) {

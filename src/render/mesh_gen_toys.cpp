@@ -2,6 +2,7 @@
 // its face, googly eyes, legs, the squashable body of the death effect and the coins.
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "render/mesh_gen.h"
 
@@ -33,6 +34,23 @@ std::vector<Vec2> Rounded(std::vector<Vec2> points, int passes) {
   return points;
 }
 
+// An ellipsoid turned about z, so that seen from the front its outline is the round equator
+// and its rings of latitude (degrees, back to front, poles added) go where the shading
+// changes. Eyes and pupils are small and only their fronts show, which needs far fewer
+// triangles than a sphere about y.
+void AddFacingEllipsoid(MeshBuilder& b, Vec3 radii, int slices,
+                        std::initializer_list<float> latitudes) {
+  std::vector<Ring> profile;
+  profile.push_back({0.f, -radii.z, Vec2(0, -1)});
+  for (float deg : latitudes) {
+    const float a = deg * kPi / 180.f;
+    profile.push_back({radii.x * std::cos(a), radii.z * std::sin(a),
+                       glm::normalize(Vec2(std::cos(a) / radii.x, std::sin(a) / radii.z))});
+  }
+  profile.push_back({0.f, radii.z, Vec2(0, 1)});
+  AddLathe(b, Vec3(0.f), Vec3(0, 0, 1), profile, slices);
+}
+
 std::vector<Vec2> RoundedRect(Vec2 half, float radius, int cornerSteps) {
   std::vector<Vec2> out;
   const Vec2 corners[] = {
@@ -54,14 +72,14 @@ uint32_t AddSlab(MeshBuilder& b, const std::vector<Vec2>& outline) {
   const size_t n = outline.size();
   const float halfDepth = kDepth * 0.5f;
   const float straight = halfDepth - kBevel;
-  // Angles of the rim rings from the front face round to the back; the front gets more
-  // rings because the player sees it.
+  // Angles of the rim rings from the front face round to the back; the front gets the
+  // rings because the player sees it, the back (facing away from the rig) is one bevel.
   struct RimRing {
     float angle;
     float zCentre;
   };
-  const RimRing rings[] = {{90.f, straight}, {60.f, straight},   {30.f, straight},  {0.f, straight},
-                           {0.f, -straight}, {-45.f, -straight}, {-90.f, -straight}};
+  const RimRing rings[] = {{90.f, straight}, {60.f, straight}, {30.f, straight},
+                           {0.f, straight},  {0.f, -straight}, {-90.f, -straight}};
   const uint32_t first = b.count();
   auto planarUv = [](Vec2 p) { return Vec2(p.x / 2.2f + 0.5f, (p.y - 0.1f) / 2.2f); };
   for (const RimRing& r : rings) {
@@ -206,21 +224,22 @@ std::unique_ptr<eng::Mesh> Pimple() {
 std::unique_ptr<eng::Mesh> GooglyEye() {
   // A flattened white ball, 0.4 across and 0.18 deep; its pupil goes 0.08 in front.
   MeshBuilder b;
-  AddSphere(b, Vec3(0.f), Vec3(0.2f, 0.2f, 0.09f), 16, 10);
+  AddFacingEllipsoid(b, Vec3(0.2f, 0.2f, 0.09f), 16, {-40.f, 0.f, 30.f, 60.f});
   return b.Build();
 }
 
 std::unique_ptr<eng::Mesh> Pupil() {
   MeshBuilder b;
-  AddSphere(b, Vec3(0.f), Vec3(0.085f, 0.085f, 0.03f), 12, 6);
+  AddFacingEllipsoid(b, Vec3(0.085f, 0.085f, 0.03f), 12, {0.f, 45.f});
   return b.Build();
 }
 
 std::unique_ptr<eng::Mesh> PopitLeg() {
   // A stubby leg from the ground up to 0.45 with a foot that sticks out in front.
+  // A few pixels wide on screen: coarse rings still look round.
   MeshBuilder b;
-  AddCapsule(b, Vec3(0, 0.12f, 0), Vec3(0, 0.45f, 0), 0.08f, 10, 6);
-  AddSphere(b, Vec3(0, 0.075f, 0.06f), Vec3(0.13f, 0.075f, 0.19f), 12, 7);
+  AddCapsule(b, Vec3(0, 0.12f, 0), Vec3(0, 0.45f, 0), 0.08f, 8, 4);
+  AddSphere(b, Vec3(0, 0.075f, 0.06f), Vec3(0.13f, 0.075f, 0.19f), 10, 6);
   return b.Build();
 }
 

@@ -103,6 +103,31 @@ TEST_F(ProceduralMeshesTest, ConvexShapesFaceAwayFromTheirCentre) {
   }
 }
 
+TEST_F(ProceduralMeshesTest, EyesAndPupilsKeepTheirSizesAndFaceFront) {
+  struct Case {
+    const char* path;
+    Vec3 size;
+  };
+  const Case cases[] = {{"generated/googly_eye", {0.4f, 0.4f, 0.18f}},
+                        {"generated/pupil", {0.17f, 0.17f, 0.06f}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const Mesh* m = Load(c.path);
+    if (!m) continue;
+    EXPECT_NEAR(glm::length(m->bounds().size() - c.size), 0.f, 1e-4f);
+    EXPECT_NEAR(glm::length(m->bounds().center()), 0.f, 1e-4f);
+    // The front pole is one vertex looking straight at the viewer: the outline is round.
+    int poles = 0;
+    for (size_t i = 0; i < m->vertexCount(); ++i) {
+      if (m->vertices()[i].z > c.size.z * 0.5f - 1e-5f) {
+        ++poles;
+        EXPECT_GT(m->normals()[i].z, 0.999f);
+      }
+    }
+    EXPECT_EQ(poles, 1);
+  }
+}
+
 // What a renderer draws for `m` with shape `shape` at `weight`.
 std::vector<Vec3> Deformed(const Mesh& m, size_t shape, float weight) {
   std::vector<Vec3> out = m.vertices();
