@@ -98,7 +98,8 @@ enum class Silhouette { Square, Circle, Heart, Star };
 std::vector<eng::Vec2> Outline(Silhouette s);
 std::unique_ptr<eng::Mesh> PopitBody(Silhouette s);
 std::unique_ptr<eng::Mesh> PopitDeathBody(Silhouette s);
-std::unique_ptr<eng::Mesh> Pimple();
+// `distant`: the coarse build drawn when a bubble is a few pixels across.
+std::unique_ptr<eng::Mesh> Pimple(bool distant = false);
 std::unique_ptr<eng::Mesh> GooglyEye();
 std::unique_ptr<eng::Mesh> Pupil();
 std::unique_ptr<eng::Mesh> PopitLeg();

@@ -185,7 +185,7 @@ std::unique_ptr<eng::Mesh> PopitDeathBody(Silhouette s) {
   return mesh;
 }
 
-std::unique_ptr<eng::Mesh> Pimple() {
+std::unique_ptr<eng::Mesh> Pimple(bool distant) {
   // A bubble on a ring, 0.33 across, its base sunk 0.06 into the face it sits on (+z out).
   constexpr float kRimTop = 0.045f;
   constexpr float kDomeRadius = 0.118f;
@@ -199,19 +199,21 @@ std::unique_ptr<eng::Mesh> Pimple() {
   const size_t domeFirst = profile.size();
   // The dome's foot sits in a groove inside the rim, so its normal there looks up.
   profile.push_back({kDomeRadius, kDomeBase, Vec2(0.3f, 1)});
-  for (float deg : {40.f, 70.f}) {
+  // Far off, one ring on the dome and six sides are as round as the pixels show.
+  const std::initializer_list<float> domeRings = {40.f, 70.f}, distantRings = {50.f};
+  for (float deg : distant ? distantRings : domeRings) {
     const float a = deg * kPi / 180.f;
     profile.push_back({kDomeRadius * std::cos(a), kDomeBase + kDomeHeight * std::sin(a),
                        Vec2(std::cos(a) / kDomeRadius, std::sin(a) / kDomeHeight)});
   }
   profile.push_back({0.f, kDomeBase + kDomeHeight, Vec2(0, 1)});
   MeshBuilder b;
-  constexpr int kSlices = 10;
-  AddLathe(b, Vec3(0.f), Vec3(0, 0, 1), profile, kSlices);
+  const int slices = distant ? 6 : 10;
+  AddLathe(b, Vec3(0.f), Vec3(0, 0, 1), profile, slices);
   auto mesh = b.Build();
   // "Push": the dome mirrored through its base, a little flatter, so a popped bubble is a
   // dimple below the rim; its normals lean the other way round the centre.
-  const size_t domeStart = domeFirst * (kSlices + 1);
+  const size_t domeStart = domeFirst * static_cast<size_t>(slices + 1);
   std::vector<Vec3> deltas(b.positions.size(), Vec3(0.f)), normalDeltas(deltas);
   for (size_t i = domeStart; i < b.positions.size(); ++i) {
     deltas[i].z = -1.9f * (b.positions[i].z - kDomeBase);

@@ -1,6 +1,7 @@
 #include "render/procedural_meshes.h"
 
 #include "engine/assets.h"
+#include "engine/mesh.h"
 #include "render/mesh_gen.h"
 
 namespace render {
@@ -25,6 +26,9 @@ template <gen::Silhouette S>
 std::unique_ptr<eng::Asset> DeathBody() {
   return gen::PopitDeathBody(S);
 }
+std::unique_ptr<eng::Asset> Pimple() {
+  return gen::Pimple();
+}
 template <bool Right>
 std::unique_ptr<eng::Asset> HandMesh() {
   return gen::Hand(Right);
@@ -42,7 +46,7 @@ constexpr Named kMeshes[] = {
     {"generated/popit_death_circle", &DeathBody<S::Circle>},
     {"generated/popit_death_heart", &DeathBody<S::Heart>},
     {"generated/popit_death_star", &DeathBody<S::Star>},
-    {"generated/pimple", &Make<gen::Pimple>},
+    {"generated/pimple", &Pimple},
     {"generated/googly_eye", &Make<gen::GooglyEye>},
     {"generated/pupil", &Make<gen::Pupil>},
     {"generated/popit_leg", &Make<gen::PopitLeg>},
@@ -75,6 +79,11 @@ void RegisterProceduralMeshes() {
   for (const Named& m : kMeshes) {
     eng::AssetDatabase::RegisterGenerated(m.path, eng::Mesh::kAssetKind, m.make);
   }
+}
+
+const eng::Mesh* DistantVersion(const eng::Mesh& mesh) {
+  static const std::unique_ptr<eng::Mesh> pimple = gen::Pimple(true);
+  return mesh.path() == "generated/pimple" ? pimple.get() : nullptr;
 }
 
 std::span<const char* const> ProceduralMeshPaths() {

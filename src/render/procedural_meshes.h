@@ -30,11 +30,20 @@
 
 #include <span>
 
+namespace eng {
+class Mesh;
+}
+
 namespace render {
 
 // Registers every generated mesh path with the asset database (once per process; later
 // calls do nothing). Each database builds a mesh the first time something loads its path.
 void RegisterProceduralMeshes();
+
+// A coarser build of a generated mesh with the same blend shapes, for an object drawn only a
+// few pixels across (bubbles far down the road), or null when the mesh has none. Built once
+// per process.
+const eng::Mesh* DistantVersion(const eng::Mesh& mesh);
 
 // Every registered path, for tools and tests that walk them all.
 std::span<const char* const> ProceduralMeshPaths();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -11,6 +12,7 @@
 #include "engine/mesh.h"
 #include "engine/particles.h"
 #include "engine/world.h"
+#include "render/procedural_meshes.h"
 
 namespace render {
 
@@ -20,6 +22,8 @@ namespace {
 constexpr uint64_t kPurgeInterval = 60;
 // Blend shapes move vertices past the rest bounds (a squashed body spreads sideways).
 constexpr float kDeformedBoundsGrowth = 1.6f;
+// Bounds smaller than this radius on screen draw a generated mesh's distant version.
+constexpr float kDistantPixels = 10.f;
 
 const eng::Vec3 kNeutralClear{0.55f, 0.57f, 0.6f};
 
@@ -106,6 +110,13 @@ Lighting LightingFor(const Environment& env, eng::Vec3 cameraPosition) {
   l.fogEnd = env.fogEnd;
   l.fogStrength = env.fogStrength;
   return l;
+}
+
+float PixelRadius(eng::Vec3 center, float radius, eng::Vec3 eye, eng::Vec3 forward,
+                  float pixelsPerUnit) {
+  const float depth = glm::dot(center - eye, forward);
+  if (!(depth > radius)) return std::numeric_limits<float>::infinity();  // around the eye
+  return radius * pixelsPerUnit / depth;
 }
 
 MeshInstance InstanceOf(const ObjectMatrices& m, float blend) {
@@ -246,6 +257,9 @@ void SceneRenderer::Gather(eng::World& world, TextureCache& textures, const Frus
           if (!SphereVisible(frustum, center, radius * kDeformedBoundsGrowth)) continue;
           bool upload = false;
           if (BlendsOnGpu(*mesh)) {
+            if (PixelRadius(center, radius, eye, forward, pixelsPerUnit_) < kDistantPixels) {
+              if (const eng::Mesh* distant = DistantVersion(*mesh)) mesh = distant;
+            }
             GpuMesh& gpu = cache_.Use(MeshKey{mesh, 0}, StampOf(*mesh), frame_, upload);
             if (upload) Upload(gpu, *mesh);
             if (gpu.indexCount == 0) continue;
@@ -349,7 +363,9 @@ void SceneRenderer::Draw(eng::World& world, int width, int height, TextureCache&
     return;
   }
   camera->SetScreenSize(eng::Vec2(static_cast<float>(width), static_cast<float>(height)));
-  const eng::Mat4 viewProjection = camera->ProjectionMatrix() * camera->ViewMatrix();
+  const eng::Mat4 projection = camera->ProjectionMatrix();
+  const eng::Mat4 viewProjection = projection * camera->ViewMatrix();
+  pixelsPerUnit_ = std::abs(projection[1][1]) * 0.5f * static_cast<float>(height);
   const eng::Quat rotation = camera->transform().rotation();
   const eng::Vec3 eye = camera->transform().position();
   const eng::Vec3 forward = eng::Forward(rotation);

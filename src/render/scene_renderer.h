@@ -14,7 +14,8 @@
 // Objects that show the same mesh with the same material and state (the bubbles of a
 // colour, eyes, legs, trees) go out as one instanced draw: every call has a fixed cost in
 // the driver, and in the browser another in its checks, which a battle's few hundred
-// small meshes would pay each frame.
+// small meshes would pay each frame. A bubble only a few pixels across draws its generated
+// mesh's distant version (procedural_meshes.h).
 //
 // GPU copies of meshes live in a MeshCache (mesh_cache.h) and upload again when a mesh's
 // version changes. A one-shape skinned renderer draws the shared copy with its weight per
@@ -65,6 +66,12 @@ bool SphereVisible(const Frustum& frustum, eng::Vec3 center, float radius);
 // axis scale).
 void BoundingSphere(const eng::Bounds& local, const eng::Mat4& model, eng::Vec3& center,
                     float& radius);
+
+// The screen radius in pixels of the sphere at `center`, in a view looking along `forward`
+// where one unit at distance 1 spans `pixelsPerUnit` pixels; infinite for a sphere that
+// reaches behind the eye.
+float PixelRadius(eng::Vec3 center, float radius, eng::Vec3 eye, eng::Vec3 forward,
+                  float pixelsPerUnit);
 
 // The light the meshes get from a sky.
 Lighting LightingFor(const Environment& env, eng::Vec3 cameraPosition);
@@ -140,6 +147,7 @@ class SceneRenderer {
   GLuint instanceBuffer_ = 0;
   size_t instanceCapacity_ = 0;
   std::vector<ParticleInstance> sprites_;
+  float pixelsPerUnit_ = 1.f;
   uint64_t frame_ = 0;
   bool ready_ = false;
   bool programFrameSet_[kProgramVariants] = {};

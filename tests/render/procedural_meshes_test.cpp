@@ -137,11 +137,11 @@ std::vector<Vec3> Deformed(const Mesh& m, size_t shape, float weight) {
   return out;
 }
 
-TEST_F(ProceduralMeshesTest, PushedPimpleDomeSinksBelowItsRim) {
-  const Mesh* m = Load("generated/pimple");
-  ASSERT_TRUE(m);
-  ASSERT_EQ(m->blendShapeCount(), 1u);
-  EXPECT_EQ(m->blendShape(0).name, "Push");
+// A fresh bubble stands out of its ring; pushed fully, the ring stays and the dome is a
+// dimple below it.
+void CheckPushedDome(const Mesh& m) {
+  ASSERT_EQ(m.blendShapeCount(), 1u);
+  EXPECT_EQ(m.blendShape(0).name, "Push");
   // The rim is the ring of highest vertices outside the dome's radius.
   auto heights = [](const std::vector<Vec3>& v, float& rim, float& dome) {
     rim = dome = -1e9f;
@@ -151,9 +151,9 @@ TEST_F(ProceduralMeshesTest, PushedPimpleDomeSinksBelowItsRim) {
     }
   };
   float rim, dome;
-  heights(m->vertices(), rim, dome);
+  heights(m.vertices(), rim, dome);
   EXPECT_GT(dome, rim + 0.05f) << "a fresh bubble stands out of its ring";
-  const std::vector<Vec3> pushed = Deformed(*m, 0, 100.f);
+  const std::vector<Vec3> pushed = Deformed(m, 0, 100.f);
   float pushedRim, pushedDome;
   heights(pushed, pushedRim, pushedDome);
   EXPECT_FLOAT_EQ(pushedRim, rim) << "the ring stays";
@@ -165,6 +165,22 @@ TEST_F(ProceduralMeshesTest, PushedPimpleDomeSinksBelowItsRim) {
       centre = std::min(centre, pushed[i].z);
   }
   EXPECT_LT(centre, rim - 0.03f);
+}
+
+TEST_F(ProceduralMeshesTest, PushedPimpleDomeSinksBelowItsRim) {
+  const Mesh* near = Load("generated/pimple");
+  ASSERT_TRUE(near);
+  // The distant version pops the same way, so a bubble may switch at any weight.
+  const Mesh* distant = render::DistantVersion(*near);
+  ASSERT_TRUE(distant);
+  EXPECT_LT(distant->triangles().size(), near->triangles().size());
+  for (const Mesh* m : {near, distant}) {
+    SCOPED_TRACE(m == near ? "near" : "distant");
+    CheckPushedDome(*m);
+  }
+  const Mesh* eye = Load("generated/googly_eye");
+  ASSERT_TRUE(eye);
+  EXPECT_FALSE(render::DistantVersion(*eye)) << "only the bubble has one";
 }
 
 TEST_F(ProceduralMeshesTest, DeathBodySquashesDownAndSpreadsSideways) {

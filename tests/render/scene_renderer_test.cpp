@@ -88,6 +88,26 @@ TEST(SceneRendererMatrices, InstanceRowsPlaceLikeTheModelAndCarryTheShapeWeight)
   }
 }
 
+TEST(SceneRendererCulling, PixelRadiusShrinksWithDistanceAndIsHugeAroundTheEye) {
+  const Vec3 eye(0, 1, 0), forward(0, 0, 1);
+  struct Case {
+    const char* name;
+    Vec3 center;
+    float radius, pixels;
+  };
+  const Case cases[] = {
+      {"ahead", {0, 1, 10}, 0.5f, 25.f},
+      {"twice as far", {0, 1, 20}, 0.5f, 12.5f},
+      {"off to the side: only the depth counts", {6, 1, 10}, 0.5f, 25.f},
+      {"behind", {0, 1, -10}, 0.5f, std::numeric_limits<float>::infinity()},
+      {"around the eye", {0, 1, 0.2f}, 0.5f, std::numeric_limits<float>::infinity()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FLOAT_EQ(render::PixelRadius(c.center, c.radius, eye, forward, 500.f), c.pixels);
+  }
+}
+
 // ---- Draw order and batches -------------------------------------------------------------
 
 TEST(SceneRendererBatches, SharedMeshesAndMaterialsDrawTogetherInAnOrderThatStaysCorrect) {
