@@ -95,8 +95,9 @@ std::unique_ptr<eng::Mesh> Flag();
 enum class Silhouette { Square, Circle, Heart, Star };
 // The toy's outline in x-y, counter-clockwise seen from the front (+z), about 2.2 across,
 // centred on x = 0, y = 1.2, so that a body stands from about y = 0.1 to 2.3.
-std::vector<eng::Vec2> Outline(Silhouette s);
-std::unique_ptr<eng::Mesh> PopitBody(Silhouette s);
+// `distant`: the coarse builds drawn when a body is small on screen.
+std::vector<eng::Vec2> Outline(Silhouette s, bool distant = false);
+std::unique_ptr<eng::Mesh> PopitBody(Silhouette s, bool distant = false);
 std::unique_ptr<eng::Mesh> PopitDeathBody(Silhouette s);
 // `distant`: the coarse build drawn when a bubble is a few pixels across.
 std::unique_ptr<eng::Mesh> Pimple(bool distant = false);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <span>
 
 #include "render/mesh_gen.h"
 
@@ -68,7 +69,7 @@ std::vector<Vec2> RoundedRect(Vec2 half, float radius, int cornerSteps) {
 
 // The rounded slab: a flat front at z = +depth/2, a flat back, and a rim whose cross-section
 // is a quarter round, a straight side and a quarter round. Returns the first vertex.
-uint32_t AddSlab(MeshBuilder& b, const std::vector<Vec2>& outline) {
+uint32_t AddSlab(MeshBuilder& b, const std::vector<Vec2>& outline, bool distant = false) {
   const size_t n = outline.size();
   const float halfDepth = kDepth * 0.5f;
   const float straight = halfDepth - kBevel;
@@ -78,8 +79,13 @@ uint32_t AddSlab(MeshBuilder& b, const std::vector<Vec2>& outline) {
     float angle;
     float zCentre;
   };
-  const RimRing rings[] = {{90.f, straight}, {60.f, straight}, {30.f, straight},
-                           {0.f, straight},  {0.f, -straight}, {-90.f, -straight}};
+  const RimRing nearRings[] = {{90.f, straight}, {60.f, straight}, {30.f, straight},
+                               {0.f, straight},  {0.f, -straight}, {-90.f, -straight}};
+  // Far off the bevel is a few pixels wide: one ring between face and side is enough.
+  const RimRing distantRings[] = {
+      {90.f, straight}, {45.f, straight}, {0.f, straight}, {0.f, -straight}, {-90.f, -straight}};
+  const std::span<const RimRing> rings =
+      distant ? std::span<const RimRing>(distantRings) : std::span<const RimRing>(nearRings);
   const uint32_t first = b.count();
   auto planarUv = [](Vec2 p) { return Vec2(p.x / 2.2f + 0.5f, (p.y - 0.1f) / 2.2f); };
   for (const RimRing& r : rings) {
@@ -93,7 +99,7 @@ uint32_t AddSlab(MeshBuilder& b, const std::vector<Vec2>& outline) {
                planarUv(p));
     }
   }
-  const uint32_t rowCount = static_cast<uint32_t>(std::size(rings));
+  const uint32_t rowCount = static_cast<uint32_t>(rings.size());
   const uint32_t m = static_cast<uint32_t>(n);
   for (uint32_t r = 0; r + 1 < rowCount; ++r) {
     for (uint32_t i = 0; i < m; ++i) {
@@ -116,15 +122,17 @@ uint32_t AddSlab(MeshBuilder& b, const std::vector<Vec2>& outline) {
 
 }  // namespace
 
-std::vector<Vec2> Outline(Silhouette s) {
+std::vector<Vec2> Outline(Silhouette s, bool distant) {
+  // The distant outline has half the points: corners still round at a hundred pixels.
+  const int passes = distant ? 2 : 3;
   switch (s) {
     case Silhouette::Square:
-      return RoundedRect(Vec2(1.1f), 0.32f, 6);
+      return RoundedRect(Vec2(1.1f), 0.32f, distant ? 3 : 6);
     case Silhouette::Circle: {
       std::vector<Vec2> out;
-      constexpr int kSteps = 56;
-      for (int i = 0; i < kSteps; ++i) {
-        const float a = 2.f * kPi * static_cast<float>(i) / kSteps;
+      const int steps = distant ? 28 : 56;
+      for (int i = 0; i < steps; ++i) {
+        const float a = 2.f * kPi * static_cast<float>(i) / static_cast<float>(steps);
         out.push_back(kCentre + 1.1f * Vec2(std::cos(a), std::sin(a)));
       }
       return out;
@@ -145,22 +153,22 @@ std::vector<Vec2> Outline(Silhouette s) {
                       {-1.15f, 2.02f},
                       {-1.17f, 1.5f},
                       {-1.f, 1.f}},
-                     3);
+                     passes);
     case Silhouette::Star: {
       std::vector<Vec2> points;
       for (int k = 0; k < 10; ++k) {
         const float a = (90.f + 36.f * static_cast<float>(k)) * kPi / 180.f;
         points.push_back(kCentre + (k % 2 == 0 ? 1.22f : 0.66f) * Vec2(std::cos(a), std::sin(a)));
       }
-      return Rounded(points, 3);
+      return Rounded(points, passes);
     }
   }
   return {};
 }
 
-std::unique_ptr<eng::Mesh> PopitBody(Silhouette s) {
+std::unique_ptr<eng::Mesh> PopitBody(Silhouette s, bool distant) {
   MeshBuilder b;
-  AddSlab(b, Outline(s));
+  AddSlab(b, Outline(s, distant), distant);
   return b.Build();
 }
 

@@ -81,9 +81,36 @@ void RegisterProceduralMeshes() {
   }
 }
 
-const eng::Mesh* DistantVersion(const eng::Mesh& mesh) {
-  static const std::unique_ptr<eng::Mesh> pimple = gen::Pimple(true);
-  return mesh.path() == "generated/pimple" ? pimple.get() : nullptr;
+namespace {
+
+struct Distant {
+  const char* path;
+  float belowPixels;  // bounding radius on screen under which the coarse build draws
+  std::unique_ptr<eng::Mesh> (*make)();
+};
+
+const Distant kDistant[] = {
+    {"generated/pimple", 10.f, [] { return gen::Pimple(true); }},
+    {"generated/popit_square", 45.f, [] { return gen::PopitBody(S::Square, true); }},
+    {"generated/popit_circle", 45.f, [] { return gen::PopitBody(S::Circle, true); }},
+    {"generated/popit_heart", 45.f, [] { return gen::PopitBody(S::Heart, true); }},
+    {"generated/popit_star", 45.f, [] { return gen::PopitBody(S::Star, true); }},
+};
+
+}  // namespace
+
+const eng::Mesh* DistantVersion(const eng::Mesh& mesh, float pixelRadius) {
+  static const auto built = [] {
+    std::vector<std::unique_ptr<eng::Mesh>> out;
+    for (const Distant& d : kDistant) out.push_back(d.make());
+    return out;
+  }();
+  for (size_t i = 0; i < std::size(kDistant); ++i) {
+    if (mesh.path() == kDistant[i].path) {
+      return pixelRadius < kDistant[i].belowPixels ? built[i].get() : nullptr;
+    }
+  }
+  return nullptr;
 }
 
 std::span<const char* const> ProceduralMeshPaths() {

@@ -40,10 +40,10 @@ namespace render {
 // calls do nothing). Each database builds a mesh the first time something loads its path.
 void RegisterProceduralMeshes();
 
-// A coarser build of a generated mesh with the same blend shapes, for an object drawn only a
-// few pixels across (bubbles far down the road), or null when the mesh has none. Built once
-// per process.
-const eng::Mesh* DistantVersion(const eng::Mesh& mesh);
+// A coarser build of a generated mesh with the same blend shapes, for an object whose bounds
+// are `pixelRadius` pixels in radius on screen (bubbles and bodies far down the road); null
+// when the mesh has none or needs its full detail at that size. Built once per process.
+const eng::Mesh* DistantVersion(const eng::Mesh& mesh, float pixelRadius);
 
 // Every registered path, for tools and tests that walk them all.
 std::span<const char* const> ProceduralMeshPaths();

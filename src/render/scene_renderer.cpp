@@ -22,8 +22,6 @@ namespace {
 constexpr uint64_t kPurgeInterval = 60;
 // Blend shapes move vertices past the rest bounds (a squashed body spreads sideways).
 constexpr float kDeformedBoundsGrowth = 1.6f;
-// Bounds smaller than this radius on screen draw a generated mesh's distant version.
-constexpr float kDistantPixels = 10.f;
 
 const eng::Vec3 kNeutralClear{0.55f, 0.57f, 0.6f};
 
@@ -196,6 +194,13 @@ void SceneRenderer::Add(const GpuMesh& mesh, const eng::Material* material, cons
   item.variant = VariantFor(item.surface);
 }
 
+const eng::Mesh* SceneRenderer::Detailed(const eng::Mesh& mesh, eng::Vec3 center, float radius,
+                                         eng::Vec3 eye, eng::Vec3 forward) const {
+  const eng::Mesh* distant =
+      DistantVersion(mesh, PixelRadius(center, radius, eye, forward, pixelsPerUnit_));
+  return distant ? distant : &mesh;
+}
+
 void SceneRenderer::Gather(eng::World& world, TextureCache& textures, const Frustum& frustum,
                            eng::Vec3 eye, eng::Vec3 forward) {
   const eng::ComponentType* meshRendererType = &eng::TypeOf<eng::MeshRenderer>();
@@ -242,6 +247,7 @@ void SceneRenderer::Gather(eng::World& world, TextureCache& textures, const Frus
           const uint64_t owner = filter->hasInstance()
                                      ? OwnerOf(filter->handleIndex(), filter->handleGeneration())
                                      : 0;
+          if (owner == 0) mesh = Detailed(*mesh, center, radius, eye, forward);
           bool upload = false;
           GpuMesh& gpu = cache_.Use(MeshKey{mesh, owner}, StampOf(*mesh), frame_, upload);
           if (upload) Upload(gpu, *mesh);
@@ -257,9 +263,7 @@ void SceneRenderer::Gather(eng::World& world, TextureCache& textures, const Frus
           if (!SphereVisible(frustum, center, radius * kDeformedBoundsGrowth)) continue;
           bool upload = false;
           if (BlendsOnGpu(*mesh)) {
-            if (PixelRadius(center, radius, eye, forward, pixelsPerUnit_) < kDistantPixels) {
-              if (const eng::Mesh* distant = DistantVersion(*mesh)) mesh = distant;
-            }
+            mesh = Detailed(*mesh, center, radius, eye, forward);
             GpuMesh& gpu = cache_.Use(MeshKey{mesh, 0}, StampOf(*mesh), frame_, upload);
             if (upload) Upload(gpu, *mesh);
             if (gpu.indexCount == 0) continue;

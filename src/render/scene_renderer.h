@@ -14,7 +14,7 @@
 // Objects that show the same mesh with the same material and state (the bubbles of a
 // colour, eyes, legs, trees) go out as one instanced draw: every call has a fixed cost in
 // the driver, and in the browser another in its checks, which a battle's few hundred
-// small meshes would pay each frame. A bubble only a few pixels across draws its generated
+// small meshes would pay each frame. A bubble or body small on screen draws its generated
 // mesh's distant version (procedural_meshes.h).
 //
 // GPU copies of meshes live in a MeshCache (mesh_cache.h) and upload again when a mesh's
@@ -132,6 +132,9 @@ class SceneRenderer {
               eng::Vec3 forward);
   void Add(const GpuMesh& mesh, const eng::Material* material, const ObjectMatrices& m, float blend,
            eng::World& world, TextureCache& textures, eng::Vec3 eye, eng::Vec3 forward);
+  // `mesh` or its distant version at the size its bounds show on screen.
+  const eng::Mesh* Detailed(const eng::Mesh& mesh, eng::Vec3 center, float radius, eng::Vec3 eye,
+                            eng::Vec3 forward) const;
   void UploadInstances();
   void DrawBatches(size_t begin, size_t end, const eng::Mat4& viewProjection,
                    const Lighting& lighting, RenderStats& stats);

@@ -171,16 +171,43 @@ TEST_F(ProceduralMeshesTest, PushedPimpleDomeSinksBelowItsRim) {
   const Mesh* near = Load("generated/pimple");
   ASSERT_TRUE(near);
   // The distant version pops the same way, so a bubble may switch at any weight.
-  const Mesh* distant = render::DistantVersion(*near);
+  const Mesh* distant = render::DistantVersion(*near, 1.f);
   ASSERT_TRUE(distant);
-  EXPECT_LT(distant->triangles().size(), near->triangles().size());
   for (const Mesh* m : {near, distant}) {
     SCOPED_TRACE(m == near ? "near" : "distant");
     CheckPushedDome(*m);
   }
-  const Mesh* eye = Load("generated/googly_eye");
-  ASSERT_TRUE(eye);
-  EXPECT_FALSE(render::DistantVersion(*eye)) << "only the bubble has one";
+}
+
+TEST_F(ProceduralMeshesTest, DistantVersionsAreCoarserAlikesDrawnOnlyWhenSmall) {
+  struct Case {
+    const char* path;
+    float pixelRadius;
+    bool distant;
+  };
+  const Case cases[] = {
+      {"generated/pimple", 5, true},
+      {"generated/pimple", 40, false},
+      {"generated/popit_star", 30, true},
+      {"generated/popit_heart", 30, true},
+      {"generated/popit_circle", 30, true},
+      {"generated/popit_square", 30, true},
+      {"generated/popit_star", 200, false},
+      {"generated/googly_eye", 1, false},
+      {"generated/popit_death_star", 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " at " + std::to_string(c.pixelRadius));
+    const Mesh* m = Load(c.path);
+    if (!m) continue;
+    const Mesh* d = render::DistantVersion(*m, c.pixelRadius);
+    ASSERT_EQ(d != nullptr, c.distant);
+    if (!d) continue;
+    EXPECT_LT(d->triangles().size() * 3, m->triangles().size() * 2) << "a third fewer at least";
+    EXPECT_EQ(d->blendShapeCount(), m->blendShapeCount());
+    EXPECT_NEAR(glm::length(d->bounds().min - m->bounds().min), 0.f, 0.02f);
+    EXPECT_NEAR(glm::length(d->bounds().max - m->bounds().max), 0.f, 0.02f);
+  }
 }
 
 TEST_F(ProceduralMeshesTest, DeathBodySquashesDownAndSpreadsSideways) {
@@ -213,14 +240,17 @@ TEST(ProceduralOutlines, EveryToyOutlineIsSeenWholeFromItsCentre) {
   // The faces are fans from (0, 1.2): an outline that folds back past the centre would
   // draw overlapping triangles on the face.
   using render::gen::Silhouette;
-  for (Silhouette s :
-       {Silhouette::Square, Silhouette::Circle, Silhouette::Heart, Silhouette::Star}) {
-    SCOPED_TRACE(static_cast<int>(s));
-    const std::vector<glm::vec2> o = render::gen::Outline(s);
-    ASSERT_GE(o.size(), 16u);
-    for (size_t i = 0; i < o.size(); ++i) {
-      const glm::vec2 a = o[i] - glm::vec2(0, 1.2f), b = o[(i + 1) % o.size()] - glm::vec2(0, 1.2f);
-      ASSERT_GT(a.x * b.y - a.y * b.x, 0.f) << "edge " << i;
+  for (const bool distant : {false, true}) {
+    for (Silhouette s :
+         {Silhouette::Square, Silhouette::Circle, Silhouette::Heart, Silhouette::Star}) {
+      SCOPED_TRACE(static_cast<int>(s) + (distant ? 10 : 0));
+      const std::vector<glm::vec2> o = render::gen::Outline(s, distant);
+      ASSERT_GE(o.size(), 16u);
+      for (size_t i = 0; i < o.size(); ++i) {
+        const glm::vec2 a = o[i] - glm::vec2(0, 1.2f),
+                        b = o[(i + 1) % o.size()] - glm::vec2(0, 1.2f);
+        ASSERT_GT(a.x * b.y - a.y * b.x, 0.f) << "edge " << i;
+      }
     }
   }
 }
