@@ -82,7 +82,7 @@ std::unique_ptr<eng::Mesh> Platform();
 std::unique_ptr<eng::Mesh> Lift();
 std::unique_ptr<eng::Mesh> Tree();
 std::unique_ptr<eng::Mesh> TreeTrunk();
-std::unique_ptr<eng::Mesh> TreeCrown();
+std::unique_ptr<eng::Mesh> TreeCrown(bool distant = false);
 std::unique_ptr<eng::Mesh> Rock();
 std::unique_ptr<eng::Mesh> Bush();
 std::unique_ptr<eng::Mesh> Cube();
@@ -95,15 +95,14 @@ std::unique_ptr<eng::Mesh> Flag();
 enum class Silhouette { Square, Circle, Heart, Star };
 // The toy's outline in x-y, counter-clockwise seen from the front (+z), about 2.2 across,
 // centred on x = 0, y = 1.2, so that a body stands from about y = 0.1 to 2.3.
-// `distant`: the coarse builds drawn when a body is small on screen.
+// `distant`, here and below: the coarse builds drawn when the mesh is small on screen.
 std::vector<eng::Vec2> Outline(Silhouette s, bool distant = false);
 std::unique_ptr<eng::Mesh> PopitBody(Silhouette s, bool distant = false);
 std::unique_ptr<eng::Mesh> PopitDeathBody(Silhouette s);
-// `distant`: the coarse build drawn when a bubble is a few pixels across.
 std::unique_ptr<eng::Mesh> Pimple(bool distant = false);
-std::unique_ptr<eng::Mesh> GooglyEye();
+std::unique_ptr<eng::Mesh> GooglyEye(bool distant = false);
 std::unique_ptr<eng::Mesh> Pupil();
-std::unique_ptr<eng::Mesh> PopitLeg();
+std::unique_ptr<eng::Mesh> PopitLeg(bool distant = false);
 std::unique_ptr<eng::Mesh> Coin();
 
 // The rig (mesh_gen_rig.cpp).

@@ -21,11 +21,14 @@ float Hash(float x, float y, float z) {
 
 // Trees stand beside the road, mostly far off: the lumps overlap, so coarse spheres still
 // make a soft round crown.
-void AddCrown(MeshBuilder& b) {
-  AddSphere(b, Vec3(0, 1.55f, 0), Vec3(0.62f), 12, 8);
-  AddSphere(b, Vec3(0.38f, 1.3f, 0.1f), Vec3(0.4f), 9, 6);
-  AddSphere(b, Vec3(-0.32f, 1.35f, -0.15f), Vec3(0.42f), 9, 6);
-  AddSphere(b, Vec3(0.05f, 1.95f, -0.1f), Vec3(0.38f), 9, 6);
+void AddCrown(MeshBuilder& b, bool distant = false) {
+  // Even stack counts keep an equator ring, so the crown keeps its size.
+  const int big = distant ? 8 : 12, bigStacks = distant ? 6 : 8;
+  const int small = distant ? 6 : 9, smallStacks = distant ? 4 : 6;
+  AddSphere(b, Vec3(0, 1.55f, 0), Vec3(0.62f), big, bigStacks);
+  AddSphere(b, Vec3(0.38f, 1.3f, 0.1f), Vec3(0.4f), small, smallStacks);
+  AddSphere(b, Vec3(-0.32f, 1.35f, -0.15f), Vec3(0.42f), small, smallStacks);
+  AddSphere(b, Vec3(0.05f, 1.95f, -0.1f), Vec3(0.38f), small, smallStacks);
 }
 
 void AddTrunk(MeshBuilder& b) {
@@ -81,9 +84,9 @@ std::unique_ptr<eng::Mesh> TreeTrunk() {
   return b.Build();
 }
 
-std::unique_ptr<eng::Mesh> TreeCrown() {
+std::unique_ptr<eng::Mesh> TreeCrown(bool distant) {
   MeshBuilder b;
-  AddCrown(b);
+  AddCrown(b, distant);
   return b.Build();
 }
 

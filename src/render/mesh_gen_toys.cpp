@@ -231,10 +231,14 @@ std::unique_ptr<eng::Mesh> Pimple(bool distant) {
   return mesh;
 }
 
-std::unique_ptr<eng::Mesh> GooglyEye() {
+std::unique_ptr<eng::Mesh> GooglyEye(bool distant) {
   // A flattened white ball, 0.4 across and 0.18 deep; its pupil goes 0.08 in front.
   MeshBuilder b;
-  AddFacingEllipsoid(b, Vec3(0.2f, 0.2f, 0.09f), 16, {-40.f, 0.f, 30.f, 60.f});
+  if (distant) {
+    AddFacingEllipsoid(b, Vec3(0.2f, 0.2f, 0.09f), 10, {0.f, 45.f});
+  } else {
+    AddFacingEllipsoid(b, Vec3(0.2f, 0.2f, 0.09f), 16, {-40.f, 0.f, 30.f, 60.f});
+  }
   return b.Build();
 }
 
@@ -244,12 +248,13 @@ std::unique_ptr<eng::Mesh> Pupil() {
   return b.Build();
 }
 
-std::unique_ptr<eng::Mesh> PopitLeg() {
+std::unique_ptr<eng::Mesh> PopitLeg(bool distant) {
   // A stubby leg from the ground up to 0.45 with a foot that sticks out in front.
   // A few pixels wide on screen: coarse rings still look round.
   MeshBuilder b;
-  AddCapsule(b, Vec3(0, 0.12f, 0), Vec3(0, 0.45f, 0), 0.08f, 8, 4);
-  AddSphere(b, Vec3(0, 0.075f, 0.06f), Vec3(0.13f, 0.075f, 0.19f), 10, 6);
+  AddCapsule(b, Vec3(0, 0.12f, 0), Vec3(0, 0.45f, 0), 0.08f, distant ? 6 : 8, 4);
+  AddSphere(b, Vec3(0, 0.075f, 0.06f), Vec3(0.13f, 0.075f, 0.19f), distant ? 6 : 10,
+            distant ? 4 : 6);
   return b.Build();
 }
 

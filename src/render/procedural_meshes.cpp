@@ -26,8 +26,10 @@ template <gen::Silhouette S>
 std::unique_ptr<eng::Asset> DeathBody() {
   return gen::PopitDeathBody(S);
 }
-std::unique_ptr<eng::Asset> Pimple() {
-  return gen::Pimple();
+// The full-detail build of a mesh that also has a distant one.
+template <std::unique_ptr<eng::Mesh> (*F)(bool)>
+std::unique_ptr<eng::Asset> Near() {
+  return F(false);
 }
 template <bool Right>
 std::unique_ptr<eng::Asset> HandMesh() {
@@ -46,10 +48,10 @@ constexpr Named kMeshes[] = {
     {"generated/popit_death_circle", &DeathBody<S::Circle>},
     {"generated/popit_death_heart", &DeathBody<S::Heart>},
     {"generated/popit_death_star", &DeathBody<S::Star>},
-    {"generated/pimple", &Pimple},
-    {"generated/googly_eye", &Make<gen::GooglyEye>},
+    {"generated/pimple", &Near<gen::Pimple>},
+    {"generated/googly_eye", &Near<gen::GooglyEye>},
     {"generated/pupil", &Make<gen::Pupil>},
-    {"generated/popit_leg", &Make<gen::PopitLeg>},
+    {"generated/popit_leg", &Near<gen::PopitLeg>},
     {"generated/coin", &Make<gen::Coin>},
     {"generated/hand_right", &HandMesh<true>},
     {"generated/hand_left", &HandMesh<false>},
@@ -60,7 +62,7 @@ constexpr Named kMeshes[] = {
     {"generated/lift", &Make<gen::Lift>},
     {"generated/tree", &Make<gen::Tree>},
     {"generated/tree_trunk", &Make<gen::TreeTrunk>},
-    {"generated/tree_crown", &Make<gen::TreeCrown>},
+    {"generated/tree_crown", &Near<gen::TreeCrown>},
     {"generated/rock", &Make<gen::Rock>},
     {"generated/bush", &Make<gen::Bush>},
     {"generated/cube", &Make<gen::Cube>},
@@ -95,6 +97,9 @@ const Distant kDistant[] = {
     {"generated/popit_circle", 45.f, [] { return gen::PopitBody(S::Circle, true); }},
     {"generated/popit_heart", 45.f, [] { return gen::PopitBody(S::Heart, true); }},
     {"generated/popit_star", 45.f, [] { return gen::PopitBody(S::Star, true); }},
+    {"generated/googly_eye", 12.f, [] { return gen::GooglyEye(true); }},
+    {"generated/popit_leg", 15.f, [] { return gen::PopitLeg(true); }},
+    {"generated/tree_crown", 30.f, [] { return gen::TreeCrown(true); }},
 };
 
 }  // namespace

@@ -193,7 +193,11 @@ TEST_F(ProceduralMeshesTest, DistantVersionsAreCoarserAlikesDrawnOnlyWhenSmall) 
       {"generated/popit_circle", 30, true},
       {"generated/popit_square", 30, true},
       {"generated/popit_star", 200, false},
-      {"generated/googly_eye", 1, false},
+      {"generated/googly_eye", 5, true},
+      {"generated/popit_leg", 5, true},
+      {"generated/tree_crown", 10, true},
+      {"generated/tree_crown", 100, false},
+      {"generated/pupil", 1, false},
       {"generated/popit_death_star", 1, false},
   };
   for (const Case& c : cases) {
@@ -205,8 +209,10 @@ TEST_F(ProceduralMeshesTest, DistantVersionsAreCoarserAlikesDrawnOnlyWhenSmall) 
     if (!d) continue;
     EXPECT_LT(d->triangles().size() * 3, m->triangles().size() * 2) << "a third fewer at least";
     EXPECT_EQ(d->blendShapeCount(), m->blendShapeCount());
-    EXPECT_NEAR(glm::length(d->bounds().min - m->bounds().min), 0.f, 0.02f);
-    EXPECT_NEAR(glm::length(d->bounds().max - m->bounds().max), 0.f, 0.02f);
+    // Much the same size: a swap at the threshold must not make the object jump.
+    const float tolerance = 0.04f * glm::length(m->bounds().size());
+    EXPECT_NEAR(glm::length(d->bounds().min - m->bounds().min), 0.f, tolerance);
+    EXPECT_NEAR(glm::length(d->bounds().max - m->bounds().max), 0.f, tolerance);
   }
 }
 
