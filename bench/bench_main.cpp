@@ -17,6 +17,7 @@ namespace {
 struct Row {
   std::string name;
   double nanoseconds;
+  std::string counters;  // what the run did, e.g. the stress frame's pops per frame
 };
 
 // Collects the runs; the table is printed once everything has run.
@@ -26,7 +27,7 @@ class TableReporter : public benchmark::BenchmarkReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.error_occurred) {
-        rows.push_back({run.benchmark_name() + " (failed: " + run.error_message + ")", 0.0});
+        rows.push_back({run.benchmark_name() + " (failed: " + run.error_message + ")", 0.0, {}});
         continue;
       }
       // The adjusted time is in the run's own unit; the multiplier is that unit per second.
@@ -37,7 +38,15 @@ class TableReporter : public benchmark::BenchmarkReporter {
       if (auto it = run.counters.find("batch"); it != run.counters.end() && it->second > 0) {
         ns /= it->second;
       }
-      rows.push_back({run.benchmark_name(), ns});
+      std::string counters;
+      for (const auto& [name, counter] : run.counters) {
+        if (name == "batch") continue;
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%s%s %.4g", counters.empty() ? "" : ", ",
+                      name.c_str(), static_cast<double>(counter.value));
+        counters += buffer;
+      }
+      rows.push_back({run.benchmark_name(), ns, std::move(counters)});
     }
   }
   std::vector<Row> rows;
@@ -88,6 +97,7 @@ int main(int argc, char** argv) {
       std::snprintf(buffer, sizeof buffer, "%.2fx %s", r.nanoseconds / it->second, base.c_str());
       ratio = buffer;
     }
+    if (!r.counters.empty()) ratio += (ratio.empty() ? "(" : "  (") + r.counters + ")";
     std::printf("%-34s %14s  %s\n", r.name.c_str(), FormatTime(r.nanoseconds).c_str(),
                 ratio.c_str());
   }

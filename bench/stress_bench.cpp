@@ -20,7 +20,12 @@ void StressFrame(benchmark::State& state) {
   }
   // Past the first deaths and into the steady state before timing.
   for (int i = 0; i < 120; ++i) stress.Step(1.f / 60.f);
+  const int pops = stress.Pops();
+  const int deaths = stress.Deaths();
   for (auto _ : state) stress.Step(1.f / 60.f);
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["pops/frame"] = (stress.Pops() - pops) / frames;
+  state.counters["deaths/s"] = (stress.Deaths() - deaths) * 60.0 / frames;
   state.counters["enemies"] = stress.EnemiesAlive();
   state.counters["coins"] = stress.CoinsInFlight();
 }

@@ -222,31 +222,43 @@ void StressScene::StartTween(Prop& prop) {
 }
 
 void StressScene::Pick() {
-  // The next enemy with pimples left, from where the last pick stopped.
-  eng::Camera* camera = eng::Camera::main();
-  if (!camera || enemies_.empty()) return;
+  // The next enemy with pimples left, from where the last pick stopped. The ray comes from
+  // just outside the side of the body the pimple sits on (front or back), as a finger would
+  // see it from there; the rig's camera sees only one side. A neighbour can still take the
+  // ray, so a few of the enemy's pimples are aimed at before the driver moves on.
+  constexpr size_t kAimsPerEnemy = 4;
+  constexpr float kAimDistance = 4.f;
+  if (enemies_.empty()) return;
   for (size_t tries = 0; tries < enemies_.size(); ++tries) {
     EnemySlot& slot = enemies_[pickCursor_ % enemies_.size()];
     eng::SceneObject* root = slot.root.get();
     eng::SceneObject* model = root && !root->destroyed() ? ModelOf(*root) : nullptr;
     EnemyPopIt* enemy = model ? model->GetComponent<EnemyPopIt>() : nullptr;
-    if (!enemy || enemy->Pimples().empty()) {
-      ++pickCursor_;
-      continue;
+    const auto* pimples = enemy ? &enemy->Pimples() : nullptr;
+    const size_t count = pimples ? pimples->size() : 0;
+    for (size_t a = 0; a < std::min(count, kAimsPerEnemy); ++a) {
+      Pimple* aim = (*pimples)[(aimCursor_ + a) % count].get();
+      if (!aim) continue;
+      const eng::Transform& t = aim->transform();
+      const eng::Transform* body = t.parent();
+      const float side = t.localPosition().z < 0.f ? -1.f : 1.f;
+      const eng::Vec3 out = body ? body->TransformDirection({0.f, 0.f, side}) : eng::kVec3Up;
+      const eng::Vec3 from = t.position() + out * kAimDistance;
+      const eng::Ray ray(from, t.position() - from);
+      eng::RaycastHit hit;
+      if (!world_->physics().Raycast(ray, hit, kPickRange, 1u << kPimpleLayer)) continue;
+      Pimple* pimple = hit.transform->sceneObject().GetComponent<Pimple>();
+      if (!pimple || !pimple->IsActive()) continue;
+      aimCursor_ += a;
+      // The ray may have found another enemy's pimple: that enemy is the one popped.
+      const EnemyPopIt* owner = pimple->ListedBy();
+      const bool last = owner && owner->Pimples().size() == 1;
+      EventAggregator::Post(pimple, GameEvents::PimpleTouchedEvent{});
+      ++pops_;
+      if (last) ++deaths_;
+      return;
     }
-    Pimple* aim = enemy->Pimples().back().get();
-    if (!aim) return;
-    const eng::Vec3 from = camera->transform().position();
-    const eng::Ray ray(from, aim->transform().position() - from);
-    eng::RaycastHit hit;
-    if (!world_->physics().Raycast(ray, hit, kPickRange, 1u << kPimpleLayer)) return;
-    Pimple* pimple = hit.transform->sceneObject().GetComponent<Pimple>();
-    if (!pimple || !pimple->IsActive()) return;
-    const bool last = enemy->Pimples().size() == 1;
-    EventAggregator::Post(pimple, GameEvents::PimpleTouchedEvent{});
-    ++pops_;
-    if (last && root->destroyed()) ++deaths_;
-    return;
+    ++pickCursor_;
   }
 }
 

@@ -8,8 +8,9 @@
 //
 // `Step` is one frame of play: before the world's frame it tops the coins up to their count,
 // starts a new tween on every prop whose tween ended, and pops pimples at a steady rate with
-// a pick ray cast from the main camera on the pimple layer (the pick posts the touch as the
-// touch controller does, so deaths, death effects and their coin rings follow). With
+// a pick ray cast on the pimple layer from just outside the pimple's side of the body (the
+// pick posts the touch as the touch controller does, so deaths, death effects and their coin
+// rings follow). With
 // `respawnEnemies`, a dead enemy is replaced by a fresh copy in its place.
 //
 // Enemies face along the road and hop ahead on their own loop; nothing walks them together,
@@ -54,7 +55,7 @@ class StressScene {
   int EnemiesAlive() const;
   int CoinsInFlight() const;  // the driver's own coins and those of pops and deaths
   int Pops() const { return pops_; }
-  int Deaths() const { return deaths_; }
+  int Deaths() const { return deaths_; }  // pops that were their enemy's last
 
  private:
   struct EnemySlot {
@@ -85,6 +86,7 @@ class StressScene {
   std::vector<eng::Ref<eng::SceneObject>> coins_;
   std::vector<Prop> props_;
   size_t pickCursor_ = 0;
+  size_t aimCursor_ = 0;
   uint64_t frame_ = 0;
   int pops_ = 0;
   int deaths_ = 0;

@@ -27,9 +27,38 @@ void CoinMove::OnFirstFrame() {
   SetUICoordTo3D();
 }
 
+namespace {
+// Where the coins of one world fly this frame. Every coin reads the same counter through the
+// same camera, so the first coin of a frame works it out and the rest take it: hundreds of
+// coins in flight cost one screen-to-world conversion a frame instead of one each.
+struct FrameTarget {
+  uint64_t world = 0;  // World::serial
+  uint64_t frame = 0;
+  eng::Ref<eng::SceneObject> counter;  // null: none this frame
+  eng::Ref<eng::Camera> camera;
+  eng::Vec3 coinPoint{0.f};
+  eng::Vec3 position{0.f};
+};
+FrameTarget g_target;
+}  // namespace
+
 bool CoinMove::SetUICoordTo3D() {
-  eng::SceneObject* counter = world().FindWithTag(kCoinUITag);
-  eng::Camera* camera = eng::Camera::main();
+  const eng::World& w = world();
+  if (g_target.world != w.serial() || g_target.frame != w.frameCount()) {
+    g_target.world = w.serial();
+    g_target.frame = w.frameCount();
+    eng::SceneObject* counter = w.FindWithTag(kCoinUITag);
+    eng::Camera* camera = eng::Camera::main();
+    g_target.counter = counter;
+    g_target.camera = camera;
+    if (counter && camera) {
+      g_target.coinPoint =
+          ScreenPointOf(counter->transform(), *camera) + eng::Vec3{0.f, 0.f, kCounterDepth};
+      g_target.position = camera->ScreenToWorldPoint(g_target.coinPoint);
+    }
+  }
+  eng::SceneObject* counter = g_target.counter.get();
+  eng::Camera* camera = g_target.camera.get();
   _coinUITransform = counter ? &counter->transform() : nullptr;
   if (!counter || !camera) {
     if (!_warned) {
@@ -40,8 +69,8 @@ bool CoinMove::SetUICoordTo3D() {
     }
     return false;
   }
-  _coinPoint = ScreenPointOf(counter->transform(), *camera) + eng::Vec3{0.f, 0.f, kCounterDepth};
-  _targetPosition = camera->ScreenToWorldPoint(_coinPoint);
+  _coinPoint = g_target.coinPoint;
+  _targetPosition = g_target.position;
   return true;
 }
 

@@ -4,9 +4,10 @@
 // the coin manager counts it inside the post) and is removed.
 //
 // The counter is the first active object tagged "CoinUI", looked up again every frame: the
-// rig moves and turns, and the target point follows the camera. Its screen point is its
-// placed pivot in pixels (a UI element with a RectTransform; any other object's position is
-// taken as pixels already), pushed 5 units deep: the coin flies to
+// rig moves and turns, and the target point follows the camera. It is worked out once per
+// frame, by the first coin that asks, and every coin of that frame flies to that point. Its screen
+// point is its placed pivot in pixels (a UI element with a RectTransform; any other object's
+// position is taken as pixels already), pushed 5 units deep: the coin flies to
 // Camera::main()->ScreenToWorldPoint(pivot x, pivot y, 5).
 //
 // Flight step, every frame from the coin's first frame on: the target is refreshed; position

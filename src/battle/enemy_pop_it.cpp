@@ -32,7 +32,9 @@ void EnemyPopIt::OnFirstFrame() {
   _animator = GetComponent<eng::Animator>();
   _transformToMove = root;
   if (root) _initializeRotation = root->eulerAngles();
-  std::vector<Pimple*> found;
+  // One list for every enemy's start (a copy from the pool starts in the middle of a battle).
+  static std::vector<Pimple*> found;
+  found.clear();
   sceneObject().GetComponentsInChildren<Pimple>(found);
   _pimples.assign(found.begin(), found.end());
   for (Pimple* pimple : found) pimple->MarkListedBy(*this);

@@ -35,6 +35,7 @@
 #include "core/game_events.h"
 #include "engine/animator.h"
 #include "engine/assets.h"
+#include "engine/buffer_shelf.h"
 #include "engine/component.h"
 #include "engine/component_type.h"
 #include "engine/math.h"
@@ -48,6 +49,11 @@ class EnemyPopIt : public eng::Component {
   BR_COMPONENT(EnemyPopIt)
 
  public:
+  // Enemies come back from the pool in the middle of a battle: the pimple list keeps its
+  // memory across copies (buffer_shelf.h).
+  EnemyPopIt() { eng::BufferShelf<eng::Ref<Pimple>>::Take(_pimples); }
+  ~EnemyPopIt() override { eng::BufferShelf<eng::Ref<Pimple>>::Give(_pimples); }
+
   static inline const int hashInWalk = eng::Animator::StringToHash("Walk");
   static inline const int hashInJump = eng::Animator::StringToHash("Jump");
   static inline const int hashInLand = eng::Animator::StringToHash("Land");

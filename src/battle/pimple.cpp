@@ -22,6 +22,8 @@ EnemyPopIt* OwnerOf(const eng::Transform& pimple) {
 void Pimple::OnFirstFrame() {
   if (EnemyPopIt* enemy = OwnerOf(transform())) _popitCoin = enemy->PimpleButton();
   _meshRenderer = GetComponentInChildren<eng::SkinnedMeshRenderer>();
+  // The pop burst becomes a child when it pops: in the middle of a battle.
+  transform().ReserveChildren(transform().childCount() + 1);
 }
 
 void Pimple::MarkListedBy(EnemyPopIt& enemy) {

@@ -9,6 +9,16 @@
 #include "engine/scene_object.h"
 
 namespace eng {
+
+Animator::Animator() {
+  BufferShelf<Value>::Take(values_);
+  BufferShelf<Ref<SceneObject>>::Take(targets_);
+}
+
+Animator::~Animator() {
+  BufferShelf<Value>::Give(values_);
+  BufferShelf<Ref<SceneObject>>::Give(targets_);
+}
 namespace {
 
 // A hitch, or a clip far shorter than a frame, must not turn one advance into thousands of

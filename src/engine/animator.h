@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "engine/animation.h"
+#include "engine/buffer_shelf.h"
 #include "engine/component.h"
 #include "engine/member_system.h"
 #include "engine/tracked.h"
@@ -66,6 +67,10 @@ struct AnimatorStateInfo {
 class Animator final : public Component {
   BR_COMPONENT(Animator)
  public:
+  // Pooled copies are rebuilt often: the binding lists keep their memory (buffer_shelf.h).
+  Animator();
+  ~Animator() override;
+
   // Designer field. Assigning another controller starts it afresh at the next call: its
   // default state, its parameters at their defaults.
   AssetRef<AnimatorController> controller;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/log.h"
+#include "engine/physics.h"
 #include "engine/scene_loader.h"
 
 #ifndef BR_ASSETS_DIR
@@ -249,6 +250,65 @@ Asset* AssetDatabase::Load(std::string_view path, std::string_view kind, World& 
   return nullptr;
 }
 
+namespace {
+
+// The build list's "layers": names first, so that `touches` may name layers listed later.
+void ApplyLayers(const nlohmann::json& layers, std::vector<LoadError>& out) {
+  const auto fail = [&](const std::string& message) {
+    out.push_back({"build.json", "", "layers", message});
+  };
+  if (!layers.is_array()) {
+    fail("must be a list of {\"layer\": 8, \"name\": \"...\", \"touches\": [...]}");
+    return;
+  }
+  Physics::ResetLayerContacts();
+  std::vector<std::pair<int, const nlohmann::json*>> contacts;
+  for (const auto& entry : layers) {
+    const auto* layer = entry.is_object() && entry.contains("layer") ? &entry["layer"] : nullptr;
+    if (!layer || !layer->is_number_integer() || layer->get<int64_t>() < 0 ||
+        layer->get<int64_t>() >= LayerMask::kLayerCount) {
+      fail("every entry needs a \"layer\" number in 0..31");
+      continue;
+    }
+    const int number = static_cast<int>(layer->get<int64_t>());
+    if (entry.contains("name")) {
+      if (entry["name"].is_string() && !entry["name"].get<std::string>().empty()) {
+        Physics::SetLayerName(number, entry["name"].get<std::string>());
+      } else {
+        fail("the name of layer " + std::to_string(number) + " must be a non-empty string");
+      }
+    }
+    if (entry.contains("touches")) contacts.emplace_back(number, &entry["touches"]);
+  }
+  for (const auto& [number, touches] : contacts) {
+    if (!touches->is_array()) {
+      fail("\"touches\" of layer " + std::to_string(number) + " must be a list of layers");
+      continue;
+    }
+    uint32_t bits = 0;
+    bool ok = true;
+    for (const auto& t : *touches) {
+      int other = -1;
+      if (t.is_number_integer() && t.get<int64_t>() >= 0 &&
+          t.get<int64_t>() < LayerMask::kLayerCount) {
+        other = static_cast<int>(t.get<int64_t>());
+      } else if (t.is_string()) {
+        other = Physics::NameToLayer(t.get<std::string>());
+      }
+      if (other < 0) {
+        fail("layer " + std::to_string(number) + " touches " + t.dump() +
+             ", which is neither a layer number 0..31 nor a named layer");
+        ok = false;
+        continue;
+      }
+      bits |= 1u << other;
+    }
+    if (ok) Physics::SetLayerContacts(number, bits);
+  }
+}
+
+}  // namespace
+
 const std::vector<std::string>& AssetDatabase::BuildScenes(std::vector<LoadError>* errors) {
   if (buildRead_) return buildScenes_;
   buildRead_ = true;
@@ -271,6 +331,13 @@ const std::vector<std::string>& AssetDatabase::BuildScenes(std::vector<LoadError
     } else {
       out.push_back({"build.json", "", "scenes", "every entry must be a scene path"});
     }
+  }
+  if (j.contains("layers")) {
+    std::vector<LoadError> layerErrors;
+    ApplyLayers(j["layers"], layerErrors);
+    // A broken layer table changes what touches what: never in silence.
+    if (!errors && !layerErrors.empty()) log::Error(FormatErrors(layerErrors));
+    out.insert(out.end(), layerErrors.begin(), layerErrors.end());
   }
   return buildScenes_;
 }

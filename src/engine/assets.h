@@ -107,7 +107,15 @@ class AssetDatabase {
   Asset* Add(std::string_view path, std::unique_ptr<Asset> asset);
 
   // The build's scene list (build.json): {"scenes": ["scenes/main.json", ...]}, the main
-  // scene first. Read once; an unreadable list is an empty one, with errors.
+  // scene first. Read once; an unreadable list is an empty one, with errors (logged when
+  // `errors` is null).
+  //
+  // The same file holds the project's physics layers, applied when it is read (before any
+  // scene loads, so scene files may name them):
+  //   "layers": [{"layer": 8, "name": "Pimples", "touches": []},
+  //              {"layer": 9, "name": "Coins", "touches": ["Default"]}]
+  // `touches` lists the layers (numbers or names) a collider on that layer pairs with;
+  // without it, every layer. Layers not listed keep their names and touch every layer.
   const std::vector<std::string>& BuildScenes(std::vector<LoadError>* errors = nullptr);
 
  private:

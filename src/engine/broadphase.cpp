@@ -111,21 +111,14 @@ void ColliderGrid::Unlink(uint32_t item) {
   }
 }
 
-uint32_t ColliderGrid::Insert(const Vec3& lo, const Vec3& hi) {
-  uint32_t item;
-  if (!freeItems_.empty()) {
-    item = freeItems_.back();
-    freeItems_.pop_back();
-  } else {
-    item = static_cast<uint32_t>(items_.size());
-    items_.push_back({});
-  }
+void ColliderGrid::Insert(uint32_t item, const Vec3& lo, const Vec3& hi) {
+  if (items_.size() <= item) items_.resize(item + 1);
   Item& it = items_[item];
+  if (it.live) return;
   it = Item{};
   it.live = true;
   ++live_;
   Move(item, lo, hi);
-  return item;
 }
 
 void ColliderGrid::Move(uint32_t item, const Vec3& lo, const Vec3& hi) {
@@ -170,6 +163,7 @@ void ColliderGrid::Move(uint32_t item, const Vec3& lo, const Vec3& hi) {
 }
 
 void ColliderGrid::Remove(uint32_t item) {
+  if (item >= items_.size()) return;
   Item& it = items_[item];
   if (!it.live) return;
   if (it.large) {
@@ -179,7 +173,6 @@ void ColliderGrid::Remove(uint32_t item) {
   }
   it.live = false;
   --live_;
-  freeItems_.push_back(item);
 }
 
 bool ColliderGrid::BeginWalk(const Vec3& origin, const Vec3& direction, float maxDistance,

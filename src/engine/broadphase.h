@@ -1,7 +1,8 @@
 // The ray casts' broadphase: a uniform hash grid over collider bounds, so that the touch pick
 // tests the colliders along its ray instead of every collider of the battle.
 //
-// Items are axis-aligned boxes, known by their index. An item that covers few cells is linked
+// Items are axis-aligned boxes, known by an index the caller picks (physics keeps one grid per
+// layer and numbers items across them). An item that covers few cells is linked
 // into each of them; a larger one (a trigger volume) goes to a short list that every ray
 // visits. Moving an item relinks it only when the cells it covers change. Once the tables
 // have grown to the scene's size, nothing here allocates.
@@ -25,8 +26,8 @@ class ColliderGrid {
  public:
   static constexpr float kCellSize = 3.f;
 
-  // A new item; returns its index, which walks hand to the visitor.
-  uint32_t Insert(const Vec3& lo, const Vec3& hi);
+  // A new item under `item` (not live here yet), which walks hand to the visitor.
+  void Insert(uint32_t item, const Vec3& lo, const Vec3& hi);
   void Move(uint32_t item, const Vec3& lo, const Vec3& hi);
   void Remove(uint32_t item);
   size_t size() const { return live_; }
@@ -74,8 +75,7 @@ class ColliderGrid {
   bool BeginWalk(const Vec3& origin, const Vec3& direction, float maxDistance, float& t0,
                  float& t1) const;
 
-  std::vector<Item> items_;
-  std::vector<uint32_t> freeItems_;
+  std::vector<Item> items_;  // by item index; slots of other grids' items stay dead
   std::vector<Node> nodes_;
   std::vector<uint32_t> freeNodes_;
   std::vector<Cell> cells_;  // open addressing, power-of-two size

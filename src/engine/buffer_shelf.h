@@ -26,6 +26,30 @@ class BufferShelf {
     shelf.pop_back();
     v.clear();
   }
+  // Before `v` grows to `count` elements: swaps its memory for the smallest spare buffer
+  // that already holds that many, among the last 256 put on the shelf (buffers of one type
+  // come in several sizes: a bubble's burst and a death effect's ring; best fit keeps the
+  // big ones for the big users). `v`'s contents are lost.
+  static void TakeAtLeast(std::vector<T>& v, size_t count) {
+    if (v.capacity() >= count) return;
+    std::vector<std::vector<T>>& shelf = Shelf();
+    constexpr size_t kLook = 256;
+    size_t best = shelf.size();
+    for (size_t k = 0; k < shelf.size() && k < kLook; ++k) {
+      const size_t at = shelf.size() - 1 - k;
+      const size_t capacity = shelf[at].capacity();
+      if (capacity < count) continue;
+      if (best == shelf.size() || capacity < shelf[best].capacity()) best = at;
+      if (capacity == count) break;
+    }
+    if (best == shelf.size()) return;
+    v.clear();
+    v.swap(shelf[best]);  // the smaller buffer stays on the shelf in its place
+    if (shelf[best].capacity() == 0) {
+      shelf[best].swap(shelf.back());
+      shelf.pop_back();
+    }
+  }
   // Puts the memory of `v` on the shelf (`v` is left empty).
   static void Give(std::vector<T>& v) {
     if (v.capacity() == 0) return;

@@ -43,6 +43,7 @@ class Collider : public Component {
   bool isTrigger = false;
 
   ~Collider() override;
+  Collider* AsCollider() final { return this; }
 
   // The volume where the transforms place it now.
   ColliderShape worldShape() const;
@@ -65,10 +66,11 @@ class Collider : public Component {
  private:
   friend class Physics;
   friend class Rigidbody;
-  Physics* physics_ = nullptr;  // the physics it is registered with, or null
-  uint32_t id_ = 0;             // registration number there, in registration order
-  uint32_t proxy_ = 0;          // its bounds in that physics' broadphase
-  bool moveQueued_ = false;     // its bounds wait for a refresh there
+  Physics* physics_ = nullptr;        // the physics it is registered with, or null
+  uint32_t id_ = 0;                   // registration number there, in registration order
+  uint32_t proxy_ = 0;                // its bounds in that physics' broadphase
+  bool moveQueued_ = false;           // its bounds wait for a refresh there
+  Collider* nextOnObject_ = nullptr;  // the next registered collider on its object
 };
 
 // A ball around `center` (local space).

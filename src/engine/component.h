@@ -28,6 +28,7 @@
 // earlier within a batch, as the game controller and the save system need.
 #pragma once
 
+#include <concepts>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -52,6 +53,9 @@ class Component : public Tracked {
   Transform& transform() const;
   World& world() const;
   virtual const ComponentType& type() const = 0;
+  // This component as a collider, or null: physics asks on every move of a collider's
+  // object, where a dynamic_cast over the object's components was a hot spot.
+  virtual Collider* AsCollider() { return nullptr; }
   const std::string& name() const;
 
   bool enabled() const { return enabled_; }
@@ -101,20 +105,76 @@ class Component : public Tracked {
   bool destroyPending_ = false;
   bool registered_ = false;   // in the world's component list
   size_t registryIndex_ = 0;  // its place in that list, while registered
+  size_t frameIndex_ = 0;     // its place in the world's OnFrame list, if its type has one
+  size_t stepIndex_ = 0;      // likewise for OnPhysicsStep
+  uint32_t hooks_ = 0;        // its type's hooks, kept at registration
   int creationOrder_ = 0;
   uint32_t runningRoutines_ = 0;  // runs it owns in the routine runner
 };
 
+// The hooks the frame calls on every live component, as bits of ComponentType::hooks.
+enum ComponentHooks : uint32_t {
+  kFrameHook = 1u << 0,        // OnFrame
+  kPhysicsStepHook = 1u << 1,  // OnPhysicsStep
+};
+
+namespace detail {
+// A hook a type does not override is found in Component itself.
+template <class FrameHook, class StepHook>
+constexpr uint32_t OverriddenHooks() {
+  using Plain = void (Component::*)();
+  return (std::is_same_v<FrameHook, Plain> ? 0u : kFrameHook) |
+         (std::is_same_v<StepHook, Plain> ? 0u : kPhysicsStepHook);
+}
+}  // namespace detail
+
 // Declares the boilerplate of a concrete component type.
-#define BR_COMPONENT(Type)                            \
- public:                                              \
-  static constexpr const char* kTypeName = #Type;     \
-  const ::eng::ComponentType& type() const override { \
-    return ::eng::TypeOf<Type>();                     \
-  }                                                   \
-                                                      \
+#define BR_COMPONENT(Type)                                                   \
+ public:                                                                     \
+  static constexpr const char* kTypeName = #Type;                            \
+  const ::eng::ComponentType& type() const override {                        \
+    return ::eng::TypeOf<Type>();                                            \
+  }                                                                          \
+  static constexpr uint32_t OverriddenHooks() {                              \
+    return ::eng::detail::OverriddenHooks<decltype(&Type::OnFrame),          \
+                                          decltype(&Type::OnPhysicsStep)>(); \
+  }                                                                          \
+                                                                             \
  private:
+
+// `c` as a T, or null. A final type that declares itself with BR_COMPONENT is known by its
+// type record (a pointer compare); any other T takes a dynamic_cast, whose failures cost a
+// string compare per class in the hierarchy on this toolchain, which showed in every frame.
+template <class T>
+T* ComponentCast(Component* c);
+template <class T>
+const T* ComponentCast(const Component* c);
 
 }  // namespace eng
 
 #include "engine/component_type.h"
+
+namespace eng {
+namespace detail {
+template <class T>
+concept ExactComponent = std::is_final_v<T> && requires {
+  { &T::type } -> std::same_as<const ComponentType& (T::*)() const>;
+};
+}  // namespace detail
+
+template <class T>
+T* ComponentCast(Component* c) {
+  using Plain = std::remove_const_t<T>;
+  if constexpr (detail::ExactComponent<Plain>) {
+    return c && &c->type() == &TypeOf<Plain>() ? static_cast<T*>(c) : nullptr;
+  } else {
+    return dynamic_cast<T*>(c);
+  }
+}
+
+template <class T>
+const T* ComponentCast(const Component* c) {
+  return ComponentCast<const T>(const_cast<Component*>(c));
+}
+
+}  // namespace eng

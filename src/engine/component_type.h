@@ -514,6 +514,9 @@ struct ComponentType {
   void* (*destroyKeepStorage)(Component* component);
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;  // named operations, in declaration order
+  // The per-frame and per-step hooks the type overrides (ComponentHooks bits), so that the
+  // frame calls only components that have something to do. Unknown: all of them.
+  uint32_t hooks = ~0u;
 };
 
 // Component types by name, for the scene loader. Types are added once at start-up by the
@@ -549,6 +552,7 @@ template <class T>
 ComponentType MakeType() {
   ComponentType t{T::kTypeName, 0, nullptr, nullptr, nullptr, {}, {}};
   if constexpr (HasCreationOrder<T>) t.creationOrder = T::kCreationOrder;
+  if constexpr (requires { T::OverriddenHooks(); }) t.hooks = T::OverriddenHooks();
   if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
     t.create = []() -> Component* { return new T(); };
     t.constructAt = [](void* storage) -> Component* { return ::new (storage) T(); };

@@ -321,6 +321,11 @@ SkinnedMeshRenderer::~SkinnedMeshRenderer() {
   BufferShelf<Vec3>::Give(normals_);
 }
 
+void SkinnedMeshRenderer::OnCreate() {
+  const size_t shapes = static_cast<size_t>(blendShapeCount());
+  if (weights_.size() < shapes) weights_.resize(shapes, 0.f);
+}
+
 void SkinnedMeshRenderer::SetSharedMesh(Mesh* mesh) {
   sharedMesh_ = AssetRef<Mesh>(mesh);
   ++weightsVersion_;

@@ -215,6 +215,11 @@ class SkinnedMeshRenderer final : public Component {
   // triangles, no blend shapes. Reuses `out`'s memory when the sizes match.
   void BakeMesh(Mesh& out) const;
 
+ protected:
+  // A weight for every shape from the start (the missing ones read 0 anyway), so that the
+  // first pop of a bubble in a battle does not have to grow the list.
+  void OnCreate() override;
+
  private:
   bool CheckIndex(int index) const;
   void Refresh() const;

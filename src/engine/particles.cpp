@@ -64,7 +64,10 @@ void ParticleSystem::OnDisable() {
 
 void ParticleSystem::Reserve() {
   const size_t cap = static_cast<size_t>(std::max(maxParticles, 0));
-  if (particles_.size() < cap) particles_.resize(cap);
+  if (particles_.size() < cap) {
+    if (particles_.empty()) BufferShelf<Particle>::TakeAtLeast(particles_, cap);
+    particles_.resize(cap);
+  }
 }
 
 // ---- Control ----------------------------------------------------------------------------

@@ -58,7 +58,8 @@ class ParticleSystem final : public Component {
   BR_COMPONENT(ParticleSystem)
  public:
   // Pooled bursts are rebuilt often: the particle buffer keeps its memory (buffer_shelf.h).
-  ParticleSystem() { BufferShelf<Particle>::Take(particles_); }
+  // Its buffer comes from the shelf when it first plays, sized for its own maxParticles.
+  ParticleSystem() = default;
   ~ParticleSystem() override { BufferShelf<Particle>::Give(particles_); }
 
   enum class Shape { Cone = 0, Sphere = 1 };

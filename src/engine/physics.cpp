@@ -1,6 +1,7 @@
 #include "engine/physics.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -323,6 +324,13 @@ std::string* LayerNames() {
   return names;
 }
 
+uint32_t* LayerContacts() {
+  static uint32_t touches[LayerMask::kLayerCount] = {
+      ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u,
+      ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
+  return touches;
+}
+
 // Placements of collider objects. Consecutive colliders with the same parent (the bubbles
 // of one enemy) reuse the parent's world placement, so a pass costs about one matrix
 // product per collider instead of one per level of the hierarchy. Valid for one pass only:
@@ -456,6 +464,26 @@ int Physics::NameToLayer(std::string_view name) {
   return -1;
 }
 
+void Physics::SetLayerContacts(int layer, uint32_t touches) {
+  if (layer < 0 || layer >= LayerMask::kLayerCount) {
+    log::Error("Cannot set the contacts of layer " + std::to_string(layer) + ": layers are 0..31");
+    return;
+  }
+  LayerContacts()[layer] = touches;
+}
+
+void Physics::ResetLayerContacts() {
+  std::fill_n(LayerContacts(), LayerMask::kLayerCount, ~0u);
+}
+
+bool Physics::LayersTouch(int a, int b) {
+  if (a < 0 || a >= LayerMask::kLayerCount || b < 0 || b >= LayerMask::kLayerCount) {
+    return true;  // an object outside 0..31 is in no mask but still meets the world
+  }
+  const uint32_t* touches = LayerContacts();
+  return LayerMask::Contains(touches[a], b) && LayerMask::Contains(touches[b], a);
+}
+
 const std::string& Physics::LayerToName(int layer) {
   static const std::string kNone;
   if (layer < 0 || layer >= LayerMask::kLayerCount) return kNone;
@@ -482,7 +510,7 @@ Physics* Physics::Current() {
 namespace {
 bool HasBody(const SceneObject& o) {
   for (const auto& c : o.components()) {
-    if (auto* body = dynamic_cast<const Rigidbody*>(c.get())) {
+    if (const Rigidbody* body = ComponentCast<Rigidbody>(c.get())) {
       if (body->isActiveAndEnabled()) return true;
     }
   }
@@ -501,14 +529,23 @@ void Physics::Add(Collider& c) {
   ++count_;
   // Into the grid where it stands now; its transforms tell it about every move from here on.
   Transform& t = c.transform();
-  ++t.ownColliders_;
+  c.nextOnObject_ = t.ownColliders_;
+  t.ownColliders_ = &c;
   for (Transform* up = &t; up; up = up->parent_) ++up->colliders_;
   const ColliderShape shape = c.worldShape();
   Vec3 lo, hi;
   ShapeBounds(shape, lo, hi);
-  c.proxy_ = grid_.Insert(lo, hi);
-  if (proxies_.size() <= c.proxy_) proxies_.resize(c.proxy_ + 1);
-  proxies_[c.proxy_] = Proxy{&c, shape};
+  if (!freeProxies_.empty()) {
+    c.proxy_ = freeProxies_.back();
+    freeProxies_.pop_back();
+  } else {
+    c.proxy_ = static_cast<uint32_t>(proxies_.size());
+    proxies_.emplace_back();
+  }
+  const int grid = GridOf(c.sceneObject().layer());
+  proxies_[c.proxy_] = Proxy{&c, shape, grid};
+  grids_[grid].Insert(c.proxy_, lo, hi);
+  NoteGrid(grid);
   // Worked out again at the next query: code sets a new collider's size right after adding it.
   c.moveQueued_ = true;
   moved_.push_back(c.proxy_);
@@ -525,30 +562,40 @@ void Physics::Remove(Collider& c, bool countDown) {
     // Only cleared here: the contact pass may be walking the list right now.
     it->collider = nullptr;
     it->active = false;
-    compactPending_ = true;
+    ++holes_;
     --count_;
     if (c.proxy_ < proxies_.size() && proxies_[c.proxy_].collider == &c) {
-      grid_.Remove(c.proxy_);
+      const int grid = proxies_[c.proxy_].grid;
+      grids_[grid].Remove(c.proxy_);
+      NoteGrid(grid);
       proxies_[c.proxy_].collider = nullptr;
+      freeProxies_.push_back(c.proxy_);
     }
-    // A collider freed without its hooks may have lost its ancestors already.
-    if (countDown) {
-      Transform& t = c.transform();
-      if (t.ownColliders_ > 0) --t.ownColliders_;
-      for (Transform* up = &t; up; up = up->parent_) {
-        if (up->colliders_ > 0) --up->colliders_;
+    // Its own transform outlives its components; a collider freed without its hooks may
+    // have lost its ancestors already.
+    if (SceneObject* o = c.sceneObjectOrNull()) {
+      Transform& t = o->transform();
+      for (Collider** link = &t.ownColliders_; *link; link = &(*link)->nextOnObject_) {
+        if (*link == &c) {
+          *link = c.nextOnObject_;
+          break;
+        }
+      }
+      if (countDown) {
+        for (Transform* up = &t; up; up = up->parent_) {
+          if (up->colliders_ > 0) --up->colliders_;
+        }
       }
     }
+    c.nextOnObject_ = nullptr;
   }
   c.physics_ = nullptr;
   c.moveQueued_ = false;
 }
 
-void Physics::CollidersMoved(SceneObject& object) {
-  for (const auto& component : object.components()) {
-    if (auto* c = dynamic_cast<Collider*>(component.get())) {
-      if (c->physics_) c->physics_->QueueMoved(*c);
-    }
+void Physics::CollidersMoved(Transform& t) {
+  for (Collider* c = t.ownColliders_; c; c = c->nextOnObject_) {
+    if (c->physics_) c->physics_->QueueMoved(*c);
   }
 }
 
@@ -559,10 +606,30 @@ void Physics::QueueMoved(Collider& c) {
 }
 
 void Physics::PlaceProxy(uint32_t proxy, const ColliderShape& shape) const {
-  proxies_[proxy].shape = shape;
   Vec3 lo, hi;
   ShapeBounds(shape, lo, hi);
-  grid_.Move(proxy, lo, hi);
+  PlaceProxy(proxy, shape, lo, hi);
+}
+
+void Physics::PlaceProxy(uint32_t proxy, const ColliderShape& shape, const Vec3& lo,
+                         const Vec3& hi) const {
+  Proxy& p = proxies_[proxy];
+  p.shape = shape;
+  const int grid = GridOf(p.collider->sceneObject().layer());
+  if (grid == p.grid) {
+    grids_[grid].Move(proxy, lo, hi);
+    return;
+  }
+  grids_[p.grid].Remove(proxy);
+  NoteGrid(p.grid);
+  p.grid = grid;
+  grids_[grid].Insert(proxy, lo, hi);
+  NoteGrid(grid);
+}
+
+void Physics::NoteGrid(int grid) const {
+  const uint64_t bit = uint64_t{1} << grid;
+  liveGrids_ = grids_[grid].size() > 0 ? (liveGrids_ | bit) : (liveGrids_ & ~bit);
 }
 
 void Physics::SyncMoved() const {
@@ -583,7 +650,7 @@ void Physics::Compact() {
   entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
                                 [](const Entry& e) { return e.collider == nullptr; }),
                  entries_.end());
-  compactPending_ = false;
+  holes_ = 0;
 }
 
 void Physics::RefreshBodies() {
@@ -600,13 +667,18 @@ void Physics::RefreshShapes() {
   for (Entry& e : entries_) {
     e.active = e.collider && e.collider->isActiveAndEnabled();
     if (!e.active) continue;
+    const int layer = e.collider->sceneObject().layer();
+    const bool inRange = layer >= 0 && layer < LayerMask::kLayerCount;
+    e.layer = static_cast<int8_t>(inRange ? layer : -1);
+    e.touches = inRange ? LayerContacts()[layer] : ~0u;
+    // No pairs to find: its moves reach the grid through the queue, at the next query.
+    if (e.touches == 0) continue;
     e.shape = placements.ShapeOf(*e.collider);
     ShapeBounds(e.shape, e.lo, e.hi);
     // The grid catches up with everything, size fields changed by code included.
     Collider& c = *e.collider;
     c.moveQueued_ = false;
-    proxies_[c.proxy_].shape = e.shape;
-    grid_.Move(c.proxy_, e.lo, e.hi);
+    PlaceProxy(c.proxy_, e.shape, e.lo, e.hi);
   }
   moved_.clear();
   for (const Entry& e : entries_) {
@@ -646,26 +718,38 @@ void Physics::FindPairs() {
   // reporting one only when that one comes later in the entries.
   for (uint32_t xi = 0; xi < entries_.size(); ++xi) {
     const Entry& x = entries_[xi];
-    if (!x.active || !Reports(x)) continue;
+    // A layer that touches none (the pick's bubbles) never looks for partners.
+    if (!x.active || !Reports(x) || x.touches == 0) continue;
     const auto consider = [&](uint32_t yi) {
       if (yi == kNoEntry || yi == xi) return;
       const Entry& y = entries_[yi];
       if (Reports(y) && yi < xi) return;
+      if (!Touch(x, y)) return;
       TryPair(xi, yi);
     };
-    if (grid_.IsLarge(x.collider->proxy_)) {
+    const uint32_t proxy = x.collider->proxy_;
+    if (grids_[proxies_[proxy].grid].IsLarge(proxy)) {
       // A volume over many cells: a pass over the entries is cheaper than its cells.
       for (uint32_t yi = 0; yi < entries_.size(); ++yi) {
         if (entries_[yi].active) consider(yi);
       }
-    } else {
-      grid_.Query(x.lo, x.hi, [&](uint32_t proxy) { consider(proxyEntry_[proxy]); });
+      continue;
+    }
+    for (uint64_t grids = liveGrids_; grids != 0; grids &= grids - 1) {
+      const int g = std::countr_zero(grids);
+      // Only the grids of layers that may pair with this one.
+      if (g < LayerMask::kLayerCount && x.layer >= 0 &&
+          !(((x.touches >> g) & 1u) != 0 && ((LayerContacts()[g] >> x.layer) & 1u) != 0)) {
+        continue;
+      }
+      grids_[g].Query(x.lo, x.hi, [&](uint32_t other) { consider(proxyEntry_[other]); });
     }
   }
 }
 
 void Physics::Step() {
-  if (compactPending_) Compact();
+  // Closing the list moves every entry: only once the holes are a good part of it.
+  if (holes_ > 0 && holes_ * 4 >= entries_.size()) Compact();
   if (bodiesDirty_) RefreshBodies();
   RefreshShapes();
   FindPairs();
@@ -725,7 +809,7 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, uint32
   uint32_t bestId = 0;
   Collider* bestCollider = nullptr;
   Vec3 bestNormal{0.f};
-  grid_.Raycast(ray.origin, dir, maxDistance, [&](uint32_t proxy) {
+  const auto visit = [&](uint32_t proxy) {
     Collider* c = proxies_[proxy].collider;
     if (!c || !Queryable(*c, mask, hitTriggers)) return best;
     float t;
@@ -740,7 +824,12 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, uint32
     bestCollider = c;
     bestNormal = n;
     return best;
-  });
+  };
+  // The grids of the mask's layers, each walked as far as the best hit so far.
+  const uint64_t wanted = liveGrids_ & mask;  // objects outside 0..31 are in no mask
+  for (uint64_t grids = wanted; grids != 0; grids &= grids - 1) {
+    grids_[std::countr_zero(grids)].Raycast(ray.origin, dir, best, visit);
+  }
   if (!found) return false;
   hit.collider = bestCollider;
   hit.distance = best;

@@ -21,7 +21,9 @@
 // again after a step without overlap. A collider that appears (is enabled, or its object
 // activated or created) already overlapping something reports that on the next step.
 // Components are called while active even before their first frame. Colliders on the same
-// object never pair up.
+// object never pair up, and neither do colliders whose layers do not touch (a project
+// setting, `SetLayerContacts`: the bubbles of a battle are there for the pick alone, and
+// coins in flight have nothing to say to each other).
 //
 // A collider that is destroyed, disabled or deactivated loses its pairs without any call.
 // Hooks may do any of that, and create colliders, while the calls are made. A pair whose
@@ -143,7 +145,8 @@ class Physics {
   // The pick runs every physics step against every pimple of a battle, so it looks only at
   // the colliders along the ray (a grid of their bounds, broadphase.h), whose bounds follow
   // every change of a transform. A collider's own size fields changed by code while it is
-  // enabled reach the grid at the next physics step.
+  // enabled reach the grid at the next physics step (on a layer that touches no layer, at
+  // its next move: the contact pass skips those).
   bool Raycast(const Ray& ray, RaycastHit& hit,
                float maxDistance = std::numeric_limits<float>::infinity(), uint32_t mask = ~0u,
                bool hitTriggers = true) const;
@@ -165,6 +168,14 @@ class Physics {
   // The name of a layer, empty for unnamed or out-of-range layers.
   static const std::string& LayerToName(int layer);
 
+  // Contacts between layers, shared by every physics (a project setting, read with the
+  // build list): `touches` holds the layers a collider on `layer` can pair with. A pair
+  // reports only when each side's layer touches the other's. Every layer touches every
+  // layer until set; `ResetLayerContacts` goes back to that. Queries ignore it.
+  static void SetLayerContacts(int layer, uint32_t touches);
+  static void ResetLayerContacts();
+  static bool LayersTouch(int a, int b);
+
   // Colliders registered now (active or destroyed but not yet removed).
   size_t colliderCount() const { return count_; }
 
@@ -173,17 +184,30 @@ class Physics {
   friend class Rigidbody;
   friend class Transform;
 
-  // The bounds of one registered collider in the grid, with its shape as last worked out.
+  // One grid per layer, and one for objects outside 0..31: the pick walks the bubbles' grid
+  // alone, and a coin looks for partners only among the layers it touches, never among the
+  // other coins crowding the same cells.
+  static constexpr int kGrids = LayerMask::kLayerCount + 1;
+  static int GridOf(int layer) {
+    return layer >= 0 && layer < LayerMask::kLayerCount ? layer : LayerMask::kLayerCount;
+  }
+
+  // The bounds of one registered collider in its layer's grid, with its shape as last
+  // worked out. Proxy numbers are shared by every grid.
   struct Proxy {
     Collider* collider = nullptr;  // null while the slot is free
     ColliderShape shape;
+    int grid = 0;  // the grid it is in: its object's layer when last placed
   };
   // The transform of `object` or one above it changed: its colliders' bounds are stale.
-  static void CollidersMoved(SceneObject& object);
+  static void CollidersMoved(Transform& t);
   void QueueMoved(Collider& c);
   // Works out the shapes of the colliders that moved since the last pass.
   void SyncMoved() const;
+  // Moves the proxy's bounds, and into its object's layer's grid if the layer changed.
   void PlaceProxy(uint32_t proxy, const ColliderShape& shape) const;
+  void PlaceProxy(uint32_t proxy, const ColliderShape& shape, const Vec3& lo, const Vec3& hi) const;
+  void NoteGrid(int grid) const;
   void Remove(Collider& c, bool countDown);
 
   struct Entry {
@@ -191,6 +215,8 @@ class Physics {
     uint32_t id;          // registration number: entries stay sorted by it
     bool moving;          // a Rigidbody is on its object
     bool active;          // taking part in the current step
+    int8_t layer;         // its object's layer at the current step, -1 outside 0..31
+    uint32_t touches;     // the layers it pairs with at the current step
     ColliderShape shape;  // world shape and bounds at the current step
     Vec3 lo, hi;
   };
@@ -212,6 +238,11 @@ class Physics {
   // reporting colliders and their neighbours, not the square of a crowded axis.
   void FindPairs();
   bool Reports(const Entry& e) const { return e.collider->isTrigger || e.moving; }
+  // Whether the layers of two active entries may pair (an object outside 0..31 always may).
+  static bool Touch(const Entry& x, const Entry& y) {
+    if (x.layer < 0 || y.layer < 0) return true;
+    return ((x.touches >> y.layer) & 1u) != 0 && ((y.touches >> x.layer) & 1u) != 0;
+  }
   void TryPair(uint32_t x, uint32_t y);
   void Dispatch(const Pair& p);
   void Notify(uint32_t self, uint32_t other, bool trigger);
@@ -221,12 +252,14 @@ class Physics {
   std::vector<Pair> current_;         // overlapping now, sorted by key
   std::vector<uint64_t> previous_;    // keys overlapping at the previous step, sorted
   std::vector<Pair> began_;
-  mutable ColliderGrid grid_;
-  mutable std::vector<Proxy> proxies_;   // by grid item
+  mutable ColliderGrid grids_[kGrids];
+  mutable uint64_t liveGrids_ = 0;      // bit g: grid g holds a collider
+  mutable std::vector<Proxy> proxies_;  // by proxy number (the grids' item index)
+  std::vector<uint32_t> freeProxies_;
   mutable std::vector<uint32_t> moved_;  // grid items whose colliders moved
   uint32_t nextId_ = 1;
   size_t count_ = 0;
-  bool compactPending_ = false;
+  size_t holes_ = 0;  // entries of colliders that left, until the list closes up
   bool bodiesDirty_ = false;
 };
 

@@ -133,6 +133,8 @@ RoutineHandle RoutineRunner::Start(Component& owner, Routine routine) {
   } else {
     slot = static_cast<uint32_t>(runs_.size());
     runs_.push_back(Run{});
+    // Every slot may come free at once: room for that now, not when they end in a battle.
+    free_.reserve(runs_.capacity());
   }
   Run& run = runs_[slot];
   run.routine = std::move(routine);

@@ -39,7 +39,12 @@ class SceneObject final : public Tracked {
   const std::string& tag() const { return tag_; }
   void SetTag(std::string tag);
   int layer() const { return layer_; }
-  void SetLayer(int layer) { layer_ = layer; }
+  // Its colliders move to the new layer's place in physics at the next query.
+  void SetLayer(int layer) {
+    if (layer == layer_) return;
+    layer_ = layer;
+    transform_.CollidersChanged();
+  }
 
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -73,14 +78,14 @@ class SceneObject final : public Tracked {
   template <class T>
   T* GetComponent() const {
     for (const auto& c : components_) {
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (auto* t = ComponentCast<T>(c.get())) return t;
     }
     return nullptr;
   }
   template <class T>
   void GetComponents(std::vector<T*>& out) const {
     for (const auto& c : components_) {
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (auto* t = ComponentCast<T>(c.get())) out.push_back(t);
     }
   }
   // Depth first, this object first. Inactive objects are skipped unless `includeInactive`.

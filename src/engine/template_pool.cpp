@@ -27,6 +27,10 @@ PooledCopy& TemplatePool::Record(const SceneObject& original, const std::vector<
   for (size_t i = 0; i < made.size(); ++i) {
     copy.members[i].object = made[i];
     copy.members[i].parent = parents[i];
+    // Room to hold its components when it dies, taken now rather than in the battle.
+    const size_t components = made[i]->components().size();
+    copy.members[i].types.reserve(components);
+    copy.members[i].storage.reserve(components);
   }
   return copy;
 }

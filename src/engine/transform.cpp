@@ -46,8 +46,12 @@ void Transform::SetRotation(const Quat& q) {
 
 void Transform::NotifyMoved() {
   movedEpoch_ = detail::g_placementEpoch;
-  if (ownColliders_ != 0) Physics::CollidersMoved(owner_);
+  if (ownColliders_) Physics::CollidersMoved(*this);
   for (Transform* child : children_) child->Moved();
+}
+
+void Transform::CollidersChanged() {
+  if (ownColliders_) Physics::CollidersMoved(*this);
 }
 
 void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {

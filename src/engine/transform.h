@@ -14,6 +14,7 @@
 
 namespace eng {
 
+class Collider;
 class SceneObject;
 
 namespace detail {
@@ -86,6 +87,8 @@ class Transform {
   size_t childCount() const { return children_.size(); }
   Transform& GetChild(size_t index) const { return *children_[index]; }
   const std::vector<Transform*>& children() const { return children_; }
+  // Room for `count` children, so that parenting one later (in a battle) takes no memory.
+  void ReserveChildren(size_t count) { children_.reserve(count); }
   size_t siblingIndex() const;
   bool IsChildOf(const Transform& other) const;  // true for itself too
   // Finds a descendant by a '/'-separated path of names, e.g. "Model/Pimple 3".
@@ -108,6 +111,8 @@ class Transform {
     if (colliders_ != 0 && movedEpoch_ != detail::g_placementEpoch) NotifyMoved();
   }
   void NotifyMoved();
+  // Its object's own colliders are placed again at the next query (its layer changed).
+  void CollidersChanged();
 
   SceneObject& owner_;
   Vec3 localPosition_{0.f};
@@ -115,9 +120,9 @@ class Transform {
   Vec3 localScale_{1.f};
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
-  uint32_t colliders_ = 0;     // registered colliders on this object and below
-  uint32_t ownColliders_ = 0;  // of those, on this object
-  uint32_t movedEpoch_ = 0;    // the physics pass it last told its colliders about
+  uint32_t colliders_ = 0;            // registered colliders on this object and below
+  Collider* ownColliders_ = nullptr;  // the registered ones on this object, linked
+  uint32_t movedEpoch_ = 0;           // the physics pass it last told its colliders about
 };
 
 }  // namespace eng

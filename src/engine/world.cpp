@@ -17,7 +17,11 @@ World* World::Current() {
   return g_current;
 }
 
-World::World(Services services) : services_(services) {
+namespace {
+uint64_t g_worldSerial = 0;
+}
+
+World::World(Services services) : services_(services), serial_(++g_worldSerial) {
   if (!services_.prefs) {
     ownedPrefs_ = std::make_unique<MemoryPreferenceStore>();
     services_.prefs = ownedPrefs_.get();
@@ -327,13 +331,26 @@ void World::Register(Component& c) {
   c.registered_ = true;
   c.registryIndex_ = components_.size();
   components_.push_back(&c);
+  const uint32_t hooks = c.type().hooks;
+  c.hooks_ = hooks;
+  if (hooks & kFrameHook) {
+    c.frameIndex_ = frameHooks_.size();
+    frameHooks_.push_back(&c);
+  }
+  if (hooks & kPhysicsStepHook) {
+    c.stepIndex_ = stepHooks_.size();
+    stepHooks_.push_back(&c);
+  }
 }
 
 void World::Unregister(Component& c) {
   // Its slot goes null at once (walks skip it); the list closes up at the end of the frame.
   components_[c.registryIndex_] = nullptr;
+  // Its own copy of the bits: this may run from its destructor, past its type.
+  if (c.hooks_ & kFrameHook) frameHooks_[c.frameIndex_] = nullptr;
+  if (c.hooks_ & kPhysicsStepHook) stepHooks_[c.stepIndex_] = nullptr;
   c.registered_ = false;
-  componentsDirty_ = true;
+  ++componentHoles_;
 }
 
 void World::Create(Component& c) {
@@ -537,14 +554,19 @@ void World::Hold(SceneObject& o) {
 }
 
 void World::CompactComponents() {
-  size_t out = 0;
-  for (Component* c : components_) {
-    if (!c) continue;
-    c->registryIndex_ = out;
-    components_[out++] = c;
-  }
-  components_.resize(out);
-  componentsDirty_ = false;
+  const auto close = [](std::vector<Component*>& list, size_t Component::*index) {
+    size_t out = 0;
+    for (Component* c : list) {
+      if (!c) continue;
+      c->*index = out;
+      list[out++] = c;
+    }
+    list.resize(out);
+  };
+  close(components_, &Component::registryIndex_);
+  close(frameHooks_, &Component::frameIndex_);
+  close(stepHooks_, &Component::stepIndex_);
+  componentHoles_ = 0;
 }
 
 SceneObject* World::FindWithTag(std::string_view tag) const {
@@ -557,9 +579,9 @@ SceneObject* World::FindWithTag(std::string_view tag) const {
 // ---- Frame ------------------------------------------------------------------------------
 
 void World::RunPhysicsStep() {
-  const size_t n = components_.size();
+  const size_t n = stepHooks_.size();
   for (size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
+    Component* c = stepHooks_[i];
     if (c && c->started_ && c->isActiveAndEnabled()) c->OnPhysicsStep();
   }
 }
@@ -600,9 +622,9 @@ void World::Frame(float dt) {
 
   // 4. First-frame hooks of components made during the steps, then the per-frame hooks.
   RunFirstFrameHooks();
-  const size_t n = components_.size();  // components made in the pass wait for next frame
+  const size_t n = frameHooks_.size();  // components made in the pass wait for next frame
   for (size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
+    Component* c = frameHooks_[i];
     if (c && c->started_ && c->isActiveAndEnabled()) c->OnFrame();
   }
 
@@ -620,7 +642,9 @@ void World::Frame(float dt) {
   // 9. End of frame.
   ProcessDestroyQueue();
   sceneManager_.ProcessRequests();
-  if (componentsDirty_) CompactComponents();
+  // Walks skip the holes; closing the lists up costs a pass over every component, so it
+  // waits until the holes are a good part of them (coins go every frame in a battle).
+  if (componentHoles_ > 0 && componentHoles_ * 4 >= components_.size()) CompactComponents();
   services_.prefs->Tick(unscaledDeltaTime_);
 }
 

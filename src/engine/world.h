@@ -132,7 +132,7 @@ class World {
   T* FindFirst() const {
     for (Component* c : components_) {
       if (!c || c->destroyPending_ || !c->sceneObject().activeInHierarchy()) continue;
-      if (T* t = dynamic_cast<T*>(c)) return t;
+      if (T* t = ComponentCast<T>(c)) return t;
     }
     return nullptr;
   }
@@ -148,6 +148,9 @@ class World {
   float unscaledDeltaTime() const { return unscaledDeltaTime_; }
   double time() const { return clock_.time; }
   uint64_t frameCount() const { return clock_.frame; }
+  // Unique to this world in the process (a later world at the same address has another):
+  // with frameCount it names one frame of one run, for caches that last a frame.
+  uint64_t serial() const { return serial_; }
   float timeScale() const { return timeScale_; }
   void SetTimeScale(float scale) { timeScale_ = scale; }
   // Recorded for the frontends, which pace their loop by it; -1 means "as fast as vsync".
@@ -245,12 +248,18 @@ class World {
   Scene* activeScene_ = nullptr;
 
   std::vector<Component*> components_;  // registration order; null where removed
-  bool componentsDirty_ = false;
+  // The registered components whose types override OnFrame / OnPhysicsStep, in registration
+  // order (the frame's calling order); null where removed. Most components (colliders,
+  // renderers, a battle's bubbles) have neither, and the frame never visits them.
+  std::vector<Component*> frameHooks_;
+  std::vector<Component*> stepHooks_;
+  size_t componentHoles_ = 0;  // null slots in components_ since it last closed up
   std::vector<Ref<Component>> firstFrameQueue_;
   std::vector<Ref<SceneObject>> destroyObjects_;
   std::vector<Ref<Component>> destroyComponents_;
 
   FrameClock clock_;
+  uint64_t serial_;
   RoutineRunner routines_{clock_};
   SceneManager sceneManager_{*this};
   TweenSystem tweens_;

@@ -16,8 +16,12 @@ using eng::Vec3;
 
 class Broadphase : public ::testing::Test {
  protected:
+  ~Broadphase() override { eng::Physics::ResetLayerContacts(); }
   Broadphase() {
     eng::Random::InitState(99);
+    // As the game ships: the bubbles have no contacts, so the contact pass leaves their
+    // bounds to the ray casts' own catching up.
+    eng::Physics::SetLayerContacts(8, 0u);
     scene = &world.CreateScene("Grid");
     world.ActivateScene(*scene);
     // Bodies carrying small bubbles, as enemies do, and some loose shapes.
@@ -125,6 +129,11 @@ TEST_F(Broadphase, AgreesWithAPlainPassAsCollidersMoveAndGo) {
   bodies[1]->transform().GetChild(2).SetParent(&bodies[2]->transform(), /*keepWorld=*/false);
   bodies[2]->transform().SetPosition({-20.f, 0.f, 40.f});
   ExpectAgree("after a change of parent");
+
+  // A change of layer between steps: the pick's mask sees the new layer at once.
+  bodies[6]->transform().GetChild(1).sceneObject().SetLayer(3);
+  bodies[7]->SetLayer(8);
+  ExpectAgree("after changes of layer");
 
   // Gone or switched off: neither pass sees them.
   bodies[3]->SetActive(false);

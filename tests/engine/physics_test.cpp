@@ -214,6 +214,47 @@ TEST_F(Contacts, BeginsFollowRegistrationOrderNotPlacement) {
                            }));
 }
 
+// The project's layer table decides which layers may pair at all; ray casts ignore it.
+TEST_F(Contacts, LayersThatDoNotTouchNeverPair) {
+  struct Case {
+    const char* name;
+    int layerA, layerB;
+    uint32_t touchesA, touchesB;  // set on layerA / layerB (every layer when ~0u)
+    bool pair;
+  };
+  const Case cases[] = {
+      {"untouched table", 8, 8, ~0u, ~0u, true},
+      {"a layer that touches none", 8, 0, 0u, ~0u, false},
+      {"the other side refuses", 9, 0, ~0u, 1u << 8, false},
+      {"each touches the other", 9, 0, 1u << 0, 1u << 9, true},
+      {"a layer that touches only others, against itself", 9, 9, 1u << 0, 1u << 0, false},
+      {"an object outside 0..31 meets every layer", 40, 8, ~0u, 0u, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Physics::ResetLayerContacts();
+    if (c.layerA < 32) Physics::SetLayerContacts(c.layerA, c.touchesA);
+    if (c.layerB < 32 && c.layerB != c.layerA) Physics::SetLayerContacts(c.layerB, c.touchesB);
+    SceneObject& a = Object("A");
+    a.SetLayer(c.layerA);
+    Ball(a, 0.5f, /*trigger=*/true);
+    Listen(a);
+    SceneObject& b = Object("B", {0.3f, 0.f, 0.f});
+    b.SetLayer(c.layerB);
+    Ball(b, 0.5f, /*trigger=*/true);
+    EXPECT_EQ(StepAndTake().size(), c.pair ? 1u : 0u);
+    if (c.layerA == 8 && c.touchesA == 0u) {
+      RaycastHit hit;
+      EXPECT_TRUE(physics.Raycast(Ray({0, 0, -5}, {0, 0, 1}), hit, 10.f, 1u << 8))
+          << "a layer without contacts is still there for the pick";
+    }
+    world.Destroy(a);
+    world.Destroy(b);
+    world.Frame(0.f);
+  }
+  Physics::ResetLayerContacts();
+}
+
 // First (main scene) overlaps Second and Third (a level scene), all triggers, so the pairs
 // come as (First, Second), (First, Third), (Second, Third). First's first hook acts.
 TEST_F(Contacts, HooksThatRemoveCollidersMidPassSkipWhatLeft) {
