@@ -19,6 +19,7 @@ Animator::~Animator() {
   BufferShelf<Value>::Give(values_);
   BufferShelf<Ref<SceneObject>>::Give(targets_);
 }
+
 namespace {
 
 // A hitch, or a clip far shorter than a frame, must not turn one advance into thousands of

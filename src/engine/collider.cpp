@@ -76,7 +76,7 @@ ColliderShape CapsuleCollider::ShapeAt(const Mat4& m, const Quat& q) const {
 
 void Rigidbody::BodyChanged() {
   for (const auto& c : sceneObject().components()) {
-    if (Collider* collider = c->AsCollider()) {
+    if (auto* collider = dynamic_cast<Collider*>(c.get())) {
       if (collider->physics_) collider->physics_->BodiesChanged();
     }
   }

@@ -43,7 +43,6 @@ class Collider : public Component {
   bool isTrigger = false;
 
   ~Collider() override;
-  Collider* AsCollider() final { return this; }
 
   // The volume where the transforms place it now.
   ColliderShape worldShape() const;

@@ -53,9 +53,6 @@ class Component : public Tracked {
   Transform& transform() const;
   World& world() const;
   virtual const ComponentType& type() const = 0;
-  // This component as a collider, or null: physics asks on every move of a collider's
-  // object, where a dynamic_cast over the object's components was a hot spot.
-  virtual Collider* AsCollider() { return nullptr; }
   const std::string& name() const;
 
   bool enabled() const { return enabled_; }

@@ -724,7 +724,7 @@ void Physics::FindPairs() {
       if (yi == kNoEntry || yi == xi) return;
       const Entry& y = entries_[yi];
       if (Reports(y) && yi < xi) return;
-      if (!Touch(x, y)) return;
+      if (!LayersTouch(x.layer, y.layer)) return;
       TryPair(xi, yi);
     };
     const uint32_t proxy = x.collider->proxy_;
@@ -737,11 +737,7 @@ void Physics::FindPairs() {
     }
     for (uint64_t grids = liveGrids_; grids != 0; grids &= grids - 1) {
       const int g = std::countr_zero(grids);
-      // Only the grids of layers that may pair with this one.
-      if (g < LayerMask::kLayerCount && x.layer >= 0 &&
-          !(((x.touches >> g) & 1u) != 0 && ((LayerContacts()[g] >> x.layer) & 1u) != 0)) {
-        continue;
-      }
+      if (!LayersTouch(x.layer, g)) continue;  // grid 32: objects outside 0..31
       grids_[g].Query(x.lo, x.hi, [&](uint32_t other) { consider(proxyEntry_[other]); });
     }
   }

@@ -216,7 +216,7 @@ class Physics {
     bool moving;          // a Rigidbody is on its object
     bool active;          // taking part in the current step
     int8_t layer;         // its object's layer at the current step, -1 outside 0..31
-    uint32_t touches;     // the layers it pairs with at the current step
+    uint32_t touches;     // the layers it pairs with at the current step (0: none, skipped)
     ColliderShape shape;  // world shape and bounds at the current step
     Vec3 lo, hi;
   };
@@ -238,11 +238,6 @@ class Physics {
   // reporting colliders and their neighbours, not the square of a crowded axis.
   void FindPairs();
   bool Reports(const Entry& e) const { return e.collider->isTrigger || e.moving; }
-  // Whether the layers of two active entries may pair (an object outside 0..31 always may).
-  static bool Touch(const Entry& x, const Entry& y) {
-    if (x.layer < 0 || y.layer < 0) return true;
-    return ((x.touches >> y.layer) & 1u) != 0 && ((y.touches >> x.layer) & 1u) != 0;
-  }
   void TryPair(uint32_t x, uint32_t y);
   void Dispatch(const Pair& p);
   void Notify(uint32_t self, uint32_t other, bool trigger);

@@ -46,7 +46,7 @@ void Transform::SetRotation(const Quat& q) {
 
 void Transform::NotifyMoved() {
   movedEpoch_ = detail::g_placementEpoch;
-  if (ownColliders_) Physics::CollidersMoved(*this);
+  CollidersChanged();
   for (Transform* child : children_) child->Moved();
 }
 

@@ -111,7 +111,8 @@ class Transform {
     if (colliders_ != 0 && movedEpoch_ != detail::g_placementEpoch) NotifyMoved();
   }
   void NotifyMoved();
-  // Its object's own colliders are placed again at the next query (its layer changed).
+  // Its object's own colliders are placed again at the next query (it moved, or its layer
+  // changed).
   void CollidersChanged();
 
   SceneObject& owner_;

@@ -344,7 +344,8 @@ void World::Register(Component& c) {
 }
 
 void World::Unregister(Component& c) {
-  // Its slot goes null at once (walks skip it); the list closes up at the end of the frame.
+  // Its slot goes null at once (walks skip it); the lists close up at the end of a frame
+  // once the holes are a quarter of them.
   components_[c.registryIndex_] = nullptr;
   // Its own copy of the bits: this may run from its destructor, past its type.
   if (c.hooks_ & kFrameHook) frameHooks_[c.frameIndex_] = nullptr;
