@@ -65,10 +65,14 @@ class Collider : public Component {
  private:
   friend class Physics;
   friend class Rigidbody;
-  Physics* physics_ = nullptr;        // the physics it is registered with, or null
-  uint32_t id_ = 0;                   // registration number there, in registration order
-  uint32_t proxy_ = 0;                // its bounds in that physics' broadphase
-  bool moveQueued_ = false;           // its bounds wait for a refresh there
+  Physics* physics_ = nullptr;  // the physics it is registered with, or null
+  uint32_t id_ = 0;             // registration number there, in registration order
+  uint32_t proxy_ = 0;          // its bounds in that physics' broadphase
+  bool moveQueued_ = false;     // its bounds wait for a refresh there
+  bool grouped_ = false;        // its bounds are its group's (a query-only layer)
+  bool inEntries_ = false;      // it takes part in contacts there
+  bool regroupQueued_ = false;  // its layer or parent changed
+  bool relistQueued_ = false;
   Collider* nextOnObject_ = nullptr;  // the next registered collider on its object
 };
 

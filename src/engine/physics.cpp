@@ -324,6 +324,9 @@ std::string* LayerNames() {
   return names;
 }
 
+// Bumped whenever the contacts change: every physics then sorts its colliders again.
+uint32_t g_contactsVersion = 1;
+
 uint32_t* LayerContacts() {
   static uint32_t touches[LayerMask::kLayerCount] = {
       ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u,
@@ -470,13 +473,16 @@ void Physics::SetLayerContacts(int layer, uint32_t touches) {
     return;
   }
   LayerContacts()[layer] = touches;
+  ++g_contactsVersion;
 }
 
 void Physics::ResetLayerContacts() {
   std::fill_n(LayerContacts(), LayerMask::kLayerCount, ~0u);
+  ++g_contactsVersion;
 }
 
 bool Physics::LayersTouch(int a, int b) {
+  if (Quiet(a) || Quiet(b)) return false;
   if (a < 0 || a >= LayerMask::kLayerCount || b < 0 || b >= LayerMask::kLayerCount) {
     return true;  // an object outside 0..31 is in no mask but still meets the world
   }
@@ -494,17 +500,22 @@ const std::string& Physics::LayerToName(int layer) {
 
 Physics::Physics() {
   g_current = this;
+  contactsSeen_ = g_contactsVersion;
 }
 
 Physics::~Physics() {
-  for (Entry& e : entries_) {
-    if (e.collider) e.collider->physics_ = nullptr;
+  for (Proxy& p : proxies_) {
+    if (p.collider) p.collider->physics_ = nullptr;
   }
   if (g_current == this) g_current = nullptr;
 }
 
 Physics* Physics::Current() {
   return g_current;
+}
+
+bool Physics::Quiet(int layer) {
+  return layer >= 0 && layer < LayerMask::kLayerCount && LayerContacts()[layer] == 0;
 }
 
 namespace {
@@ -516,39 +527,87 @@ bool HasBody(const SceneObject& o) {
   }
   return false;
 }
+
+// The ball around a shape's centre that holds it.
+float ReachOf(const ColliderShape& s) {
+  switch (s.kind) {
+    case Kind::Sphere:
+      return s.radius;
+    case Kind::Box:
+      return glm::length(s.halfExtents);
+    case Kind::Capsule:
+      return 0.5f * glm::length(s.segment[1] - s.segment[0]) + s.radius;
+  }
+  return 0.f;
+}
+
+// How far the placement can stretch a length: its largest axis scale when the axes stay
+// square to each other (rotations and scales along them), else a bound that holds for any
+// shear.
+float StretchOf(const Mat4& m) {
+  const Vec3 a(m[0]);
+  const Vec3 b(m[1]);
+  const Vec3 c(m[2]);
+  const float aa = glm::dot(a, a);
+  const float bb = glm::dot(b, b);
+  const float cc = glm::dot(c, c);
+  constexpr float kSquare = 1e-4f;
+  const auto square = [&](const Vec3& x, float xx, const Vec3& y, float yy) {
+    const float d = glm::dot(x, y);
+    return d * d <= kSquare * kSquare * xx * yy;
+  };
+  if (square(a, aa, b, bb) && square(a, aa, c, cc) && square(b, bb, c, cc)) {
+    return std::sqrt(std::max({aa, bb, cc}));
+  }
+  return std::sqrt(aa + bb + cc);
+}
+
+// The shape of a collider on a child of the placement `parent` (whose rotation is
+// `rotation`), as PlacementCache works it out.
+ColliderShape ShapeUnder(const Collider& c, const Mat4& parent, const Quat& rotation) {
+  const Transform& t = c.transform();
+  const Mat4 local = TRS(t.localPosition(), t.localRotation(), t.localScale());
+  return c.ShapeAt(parent * local, glm::normalize(rotation * t.localRotation()));
+}
 }  // namespace
 
+uint32_t Physics::NewProxy() const {
+  if (!freeProxies_.empty()) {
+    const uint32_t proxy = freeProxies_.back();
+    freeProxies_.pop_back();
+    return proxy;
+  }
+  proxies_.emplace_back();
+  return static_cast<uint32_t>(proxies_.size() - 1);
+}
+
+void Physics::FreeProxy(uint32_t proxy) const {
+  proxies_[proxy] = Proxy{};
+  freeProxies_.push_back(proxy);
+}
+
 void Physics::Add(Collider& c) {
-  Entry e{};
-  e.collider = &c;
-  e.id = nextId_++;
-  e.moving = HasBody(c.sceneObject());
-  entries_.push_back(e);
   c.physics_ = this;
-  c.id_ = e.id;
+  c.id_ = nextId_++;
   ++count_;
-  // Into the grid where it stands now; its transforms tell it about every move from here on.
+  // Its transforms tell it about every move from here on.
   Transform& t = c.transform();
   c.nextOnObject_ = t.ownColliders_;
   t.ownColliders_ = &c;
   for (Transform* up = &t; up; up = up->parent_) ++up->colliders_;
-  const ColliderShape shape = c.worldShape();
-  Vec3 lo, hi;
-  ShapeBounds(shape, lo, hi);
-  if (!freeProxies_.empty()) {
-    c.proxy_ = freeProxies_.back();
-    freeProxies_.pop_back();
-  } else {
-    c.proxy_ = static_cast<uint32_t>(proxies_.size());
-    proxies_.emplace_back();
+  if (!Quiet(c.sceneObject().layer())) {
+    Entry e{};
+    e.collider = &c;
+    e.id = c.id_;
+    e.moving = HasBody(c.sceneObject());
+    entries_.push_back(e);  // the newest id: the list stays sorted
+    c.inEntries_ = true;
   }
-  const int grid = GridOf(c.sceneObject().layer());
-  proxies_[c.proxy_] = Proxy{&c, shape, grid};
-  grids_[grid].Insert(c.proxy_, lo, hi);
-  NoteGrid(grid);
+  c.proxy_ = NewProxy();
+  proxies_[c.proxy_].collider = &c;
+  Join(c);
   // Worked out again at the next query: code sets a new collider's size right after adding it.
-  c.moveQueued_ = true;
-  moved_.push_back(c.proxy_);
+  if (!c.grouped_) QueueMoved(c);
 }
 
 void Physics::Remove(Collider& c) {
@@ -556,53 +615,256 @@ void Physics::Remove(Collider& c) {
 }
 
 void Physics::Remove(Collider& c, bool countDown) {
-  auto it = std::lower_bound(entries_.begin(), entries_.end(), c.id_,
-                             [](const Entry& e, uint32_t id) { return e.id < id; });
-  if (it != entries_.end() && it->id == c.id_ && it->collider == &c) {
-    // Only cleared here: the contact pass may be walking the list right now.
-    it->collider = nullptr;
-    it->active = false;
-    ++holes_;
-    --count_;
-    if (c.proxy_ < proxies_.size() && proxies_[c.proxy_].collider == &c) {
-      const int grid = proxies_[c.proxy_].grid;
-      grids_[grid].Remove(c.proxy_);
-      NoteGrid(grid);
-      proxies_[c.proxy_].collider = nullptr;
-      freeProxies_.push_back(c.proxy_);
+  if (c.physics_ != this) return;
+  if (c.inEntries_) {
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), c.id_,
+                               [](const Entry& e, uint32_t id) { return e.id < id; });
+    if (it != entries_.end() && it->id == c.id_ && it->collider == &c) {
+      // Only cleared here: the contact pass may be walking the list right now.
+      it->collider = nullptr;
+      it->active = false;
+      ++holes_;
     }
-    // Its own transform outlives its components; a collider freed without its hooks may
-    // have lost its ancestors already.
-    if (SceneObject* o = c.sceneObjectOrNull()) {
-      Transform& t = o->transform();
-      for (Collider** link = &t.ownColliders_; *link; link = &(*link)->nextOnObject_) {
-        if (*link == &c) {
-          *link = c.nextOnObject_;
-          break;
-        }
-      }
-      if (countDown) {
-        for (Transform* up = &t; up; up = up->parent_) {
-          if (up->colliders_ > 0) --up->colliders_;
-        }
-      }
-    }
-    c.nextOnObject_ = nullptr;
   }
+  --count_;
+  if (c.proxy_ < proxies_.size() && proxies_[c.proxy_].collider == &c) {
+    Leave(c);
+    FreeProxy(c.proxy_);
+  }
+  // Its own transform outlives its components; a collider freed without its hooks may
+  // have lost its ancestors already.
+  if (SceneObject* o = c.sceneObjectOrNull()) {
+    Transform& t = o->transform();
+    for (Collider** link = &t.ownColliders_; *link; link = &(*link)->nextOnObject_) {
+      if (*link == &c) {
+        *link = c.nextOnObject_;
+        break;
+      }
+    }
+    if (countDown) {
+      for (Transform* up = &t; up; up = up->parent_) {
+        if (up->colliders_ > 0) --up->colliders_;
+      }
+    }
+  }
+  c.nextOnObject_ = nullptr;
   c.physics_ = nullptr;
+  c.inEntries_ = false;
   c.moveQueued_ = false;
+  c.regroupQueued_ = false;
+  c.relistQueued_ = false;
+}
+
+// ---- Places in the grids ----------------------------------------------------------------
+
+bool Physics::Fits(const Collider& c) const {
+  const Proxy& p = proxies_[c.proxy_];
+  const int layer = c.sceneObject().layer();
+  const Transform* parent = c.transform().parent();
+  if (Quiet(layer) && parent) {
+    return p.slot == Slot::Member && groups_[p.group].parent == parent &&
+           groups_[p.group].layer == layer;
+  }
+  return p.slot == Slot::Single && p.grid == GridOf(layer);
+}
+
+uint32_t Physics::GroupFor(const Collider& c, int layer) const {
+  const Transform* parent = c.transform().parent();
+  for (const Transform* sibling : parent->children()) {
+    for (const Collider* o = sibling->ownColliders_; o; o = o->nextOnObject_) {
+      if (o == &c || o->physics_ != this || !o->grouped_) continue;
+      const Group& g = groups_[proxies_[o->proxy_].group];
+      if (g.parent == parent && g.layer == layer) return proxies_[o->proxy_].group;
+    }
+  }
+  uint32_t index;
+  if (!freeGroups_.empty()) {
+    index = freeGroups_.back();
+    freeGroups_.pop_back();
+  } else {
+    index = static_cast<uint32_t>(groups_.size());
+    groups_.emplace_back();
+  }
+  Group& g = groups_[index];
+  g = Group{};
+  g.parent = parent;
+  g.layer = layer;
+  g.proxy = NewProxy();
+  Proxy& box = proxies_[g.proxy];
+  box.slot = Slot::Group;
+  box.group = index;
+  box.grid = GridOf(layer);
+  const Vec3 at = parent->position();  // placed for real before the next query
+  grids_[box.grid].Insert(g.proxy, at, at);
+  NoteGrid(box.grid);
+  return index;
+}
+
+void Physics::Join(Collider& c) const {
+  const uint32_t proxy = c.proxy_;
+  const int layer = c.sceneObject().layer();
+  if (Quiet(layer) && c.transform().parent()) {
+    const uint32_t group = GroupFor(c, layer);
+    Proxy& p = proxies_[proxy];
+    p.slot = Slot::Member;
+    p.group = group;
+    p.grid = -1;
+    p.serial = 0;
+    p.nextMember = groups_[group].first;
+    groups_[group].first = proxy;
+    c.grouped_ = true;
+    TouchGroup(group, /*local=*/true);
+    return;
+  }
+  Proxy& p = proxies_[proxy];
+  p.slot = Slot::Single;
+  p.shape = c.worldShape();
+  p.grid = GridOf(layer);
+  Vec3 lo, hi;
+  ShapeBounds(p.shape, lo, hi);
+  grids_[p.grid].Insert(proxy, lo, hi);
+  NoteGrid(p.grid);
+  c.grouped_ = false;
+}
+
+void Physics::Leave(Collider& c) const {
+  const uint32_t proxy = c.proxy_;
+  Proxy& p = proxies_[proxy];
+  if (p.slot == Slot::Single) {
+    grids_[p.grid].Remove(proxy);
+    NoteGrid(p.grid);
+  } else if (p.slot == Slot::Member) {
+    Group& g = groups_[p.group];
+    for (uint32_t* link = &g.first; *link != kNone; link = &proxies_[*link].nextMember) {
+      if (*link == proxy) {
+        *link = p.nextMember;
+        break;
+      }
+    }
+    if (g.first == kNone) {
+      // The last one: the group goes. Its parent may be gone already (a scene freed).
+      grids_[proxies_[g.proxy].grid].Remove(g.proxy);
+      NoteGrid(proxies_[g.proxy].grid);
+      FreeProxy(g.proxy);
+      g = Group{};
+      freeGroups_.push_back(p.group);
+    } else {
+      TouchGroup(p.group, /*local=*/true);
+    }
+  }
+  p.slot = Slot::Free;
+  p.group = kNone;
+  p.nextMember = kNone;
+  p.grid = -1;
+  c.grouped_ = false;
 }
 
 void Physics::CollidersMoved(Transform& t) {
   for (Collider* c = t.ownColliders_; c; c = c->nextOnObject_) {
-    if (c->physics_) c->physics_->QueueMoved(*c);
+    if (!c->physics_) continue;
+    if (c->grouped_) {
+      c->physics_->TouchGroup(c->physics_->proxies_[c->proxy_].group, /*local=*/false);
+    } else {
+      c->physics_->QueueMoved(*c);
+    }
   }
 }
 
-void Physics::QueueMoved(Collider& c) {
+void Physics::CollidersShifted(Transform& t) {
+  for (Collider* c = t.ownColliders_; c; c = c->nextOnObject_) {
+    if (c->physics_ && c->grouped_) {
+      c->physics_->TouchGroup(c->physics_->proxies_[c->proxy_].group, /*local=*/true);
+    }
+  }
+}
+
+void Physics::CollidersRegrouped(Transform& t) {
+  for (Collider* c = t.ownColliders_; c; c = c->nextOnObject_) {
+    Physics* physics = c->physics_;
+    if (!physics) continue;
+    if (!c->regroupQueued_) {
+      c->regroupQueued_ = true;
+      physics->regroup_.push_back(c->proxy_);
+    }
+    if (!c->relistQueued_) {
+      c->relistQueued_ = true;
+      physics->relist_.push_back(c->proxy_);
+    }
+  }
+}
+
+void Physics::QueueMoved(Collider& c) const {
   if (c.moveQueued_) return;
   c.moveQueued_ = true;
   moved_.push_back(c.proxy_);
+}
+
+void Physics::TouchGroup(uint32_t group, bool local) const {
+  Group& g = groups_[group];
+  if (local) g.localDirty = true;
+  if (g.queued) return;
+  g.queued = true;
+  movedGroups_.push_back(group);
+}
+
+void Physics::NoteContactsChange() const {
+  if (contactsSeen_ == g_contactsVersion) return;
+  contactsSeen_ = g_contactsVersion;
+  for (Proxy& p : proxies_) {
+    Collider* c = p.collider;
+    if (!c) continue;
+    if (!c->regroupQueued_) {
+      c->regroupQueued_ = true;
+      regroup_.push_back(c->proxy_);
+    }
+    if (!c->relistQueued_) {
+      c->relistQueued_ = true;
+      relist_.push_back(c->proxy_);
+    }
+  }
+}
+
+void Physics::Regroup() const {
+  NoteContactsChange();
+  for (uint32_t proxy : regroup_) {
+    Collider* c = proxies_[proxy].collider;
+    if (!c || !c->regroupQueued_) continue;
+    c->regroupQueued_ = false;
+    if (Fits(*c)) continue;
+    Leave(*c);
+    Join(*c);
+  }
+  regroup_.clear();
+}
+
+void Physics::Relist() {
+  for (uint32_t proxy : relist_) {
+    Collider* c = proxies_[proxy].collider;
+    if (!c || !c->relistQueued_) continue;
+    c->relistQueued_ = false;
+    const bool wanted = !Quiet(c->sceneObject().layer());
+    if (wanted == c->inEntries_) continue;
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), c->id_,
+                               [](const Entry& e, uint32_t id) { return e.id < id; });
+    if (wanted) {
+      Entry e{};
+      e.collider = c;
+      e.id = c->id_;
+      e.moving = HasBody(c->sceneObject());
+      if (it != entries_.end() && it->id == c->id_) {
+        *it = e;  // its own hole from an earlier leave
+        --holes_;
+      } else {
+        entries_.insert(it, e);
+      }
+    } else if (it != entries_.end() && it->id == c->id_ && it->collider == c) {
+      it->collider = nullptr;
+      it->active = false;
+      ++holes_;
+    }
+    c->inEntries_ = wanted;
+  }
+  relist_.clear();
 }
 
 void Physics::PlaceProxy(uint32_t proxy, const ColliderShape& shape) const {
@@ -615,16 +877,42 @@ void Physics::PlaceProxy(uint32_t proxy, const ColliderShape& shape, const Vec3&
                          const Vec3& hi) const {
   Proxy& p = proxies_[proxy];
   p.shape = shape;
-  const int grid = GridOf(p.collider->sceneObject().layer());
-  if (grid == p.grid) {
-    grids_[grid].Move(proxy, lo, hi);
-    return;
+  grids_[p.grid].Move(proxy, lo, hi);
+}
+
+void Physics::PlaceGroup(uint32_t index) const {
+  Group& g = groups_[index];
+  if (!g.queued) return;
+  g.queued = false;
+  if (g.localDirty) {
+    // The members in the parent's space: a ball around the middle of their bounds. Their
+    // world shapes are worked out again when a ray reaches the box.
+    Vec3 lo(std::numeric_limits<float>::infinity());
+    Vec3 hi(-std::numeric_limits<float>::infinity());
+    for (uint32_t m = g.first; m != kNone; m = proxies_[m].nextMember) {
+      Proxy& p = proxies_[m];
+      p.shape = ShapeUnder(*p.collider, Mat4(1.f), kQuatIdentity);
+      const float reach = ReachOf(p.shape);
+      lo = glm::min(lo, p.shape.center - Vec3(reach));
+      hi = glm::max(hi, p.shape.center + Vec3(reach));
+    }
+    g.localCenter = (lo + hi) * 0.5f;
+    g.localReach = 0.f;
+    for (uint32_t m = g.first; m != kNone; m = proxies_[m].nextMember) {
+      Proxy& p = proxies_[m];
+      g.localReach =
+          std::max(g.localReach, glm::length(p.shape.center - g.localCenter) + ReachOf(p.shape));
+      p.serial = 0;
+    }
+    g.localDirty = false;
   }
-  grids_[p.grid].Remove(proxy);
-  NoteGrid(p.grid);
-  p.grid = grid;
-  grids_[grid].Insert(proxy, lo, hi);
-  NoteGrid(grid);
+  g.matrix = g.parent->LocalToWorldMatrix();
+  g.rotation = g.parent->rotation();
+  const Vec3 center(g.matrix * Vec4(g.localCenter, 1.f));
+  const Vec3 half(StretchOf(g.matrix) * g.localReach);
+  const Proxy& box = proxies_[g.proxy];
+  grids_[box.grid].Move(g.proxy, center - half, center + half);
+  if (++g.serial == 0) g.serial = 1;
 }
 
 void Physics::NoteGrid(int grid) const {
@@ -633,17 +921,31 @@ void Physics::NoteGrid(int grid) const {
 }
 
 void Physics::SyncMoved() const {
-  if (moved_.empty()) return;
-  PlacementCache placements;
-  for (uint32_t proxy : moved_) {
-    Collider* c = proxies_[proxy].collider;
-    if (!c || !c->moveQueued_) continue;
-    c->moveQueued_ = false;
-    PlaceProxy(proxy, placements.ShapeOf(*c));
+  Regroup();
+  if (!moved_.empty()) {
+    PlacementCache placements;
+    for (uint32_t proxy : moved_) {
+      Collider* c = proxies_[proxy].collider;
+      if (!c || !c->moveQueued_) continue;
+      c->moveQueued_ = false;
+      if (proxies_[proxy].slot == Slot::Single) PlaceProxy(proxy, placements.ShapeOf(*c));
+    }
+    moved_.clear();
   }
-  moved_.clear();
+  for (uint32_t group : movedGroups_) PlaceGroup(group);
+  movedGroups_.clear();
   // Later moves are news again.
   if (++detail::g_placementEpoch == 0) detail::g_placementEpoch = 1;
+}
+
+const std::vector<Collider*>& Physics::Registered() const {
+  registered_.clear();
+  for (const Proxy& p : proxies_) {
+    if (p.collider) registered_.push_back(p.collider);
+  }
+  std::sort(registered_.begin(), registered_.end(),
+            [](const Collider* a, const Collider* b) { return a->id_ < b->id_; });
+  return registered_;
 }
 
 void Physics::Compact() {
@@ -671,19 +973,20 @@ void Physics::RefreshShapes() {
     const bool inRange = layer >= 0 && layer < LayerMask::kLayerCount;
     e.layer = static_cast<int8_t>(inRange ? layer : -1);
     e.touches = inRange ? LayerContacts()[layer] : ~0u;
-    // No pairs to find: its moves reach the grid through the queue, at the next query.
+    // No pairs to find (its layer's contacts changed since the list was made).
     if (e.touches == 0) continue;
     e.shape = placements.ShapeOf(*e.collider);
     ShapeBounds(e.shape, e.lo, e.hi);
     // The grid catches up with everything, size fields changed by code included.
     Collider& c = *e.collider;
     c.moveQueued_ = false;
-    PlaceProxy(c.proxy_, e.shape, e.lo, e.hi);
+    if (proxies_[c.proxy_].slot == Slot::Single) PlaceProxy(c.proxy_, e.shape, e.lo, e.hi);
   }
-  moved_.clear();
-  for (const Entry& e : entries_) {
-    if (e.collider && e.collider->moveQueued_) moved_.push_back(e.collider->proxy_);
-  }
+  // The query-only colliders' moves wait for the next query.
+  std::erase_if(moved_, [this](uint32_t proxy) {
+    const Collider* c = proxies_[proxy].collider;
+    return !c || !c->moveQueued_;
+  });
   if (++detail::g_placementEpoch == 0) detail::g_placementEpoch = 1;
 }
 
@@ -745,6 +1048,8 @@ void Physics::FindPairs() {
 
 void Physics::Step() {
   // Closing the list moves every entry: only once the holes are a good part of it.
+  Regroup();
+  Relist();
   if (holes_ > 0 && holes_ * 4 >= entries_.size()) Compact();
   if (bodiesDirty_) RefreshBodies();
   RefreshShapes();
@@ -805,20 +1110,35 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, uint32
   uint32_t bestId = 0;
   Collider* bestCollider = nullptr;
   Vec3 bestNormal{0.f};
-  const auto visit = [&](uint32_t proxy) {
-    Collider* c = proxies_[proxy].collider;
-    if (!c || !Queryable(*c, mask, hitTriggers)) return best;
+  const auto test = [&](Collider* c, const ColliderShape& shape) {
     float t;
     Vec3 n;
-    if (!RayShape(ray.origin, dir, proxies_[proxy].shape, t, n)) return best;
+    if (!RayShape(ray.origin, dir, shape, t, n)) return;
     // Equal distances go to the earlier-registered collider, as in a pass in that order.
     const bool better = found ? (t < best || (t == best && c->id_ < bestId)) : t <= best;
-    if (!better) return best;
+    if (!better) return;
     found = true;
     best = t;
     bestId = c->id_;
     bestCollider = c;
     bestNormal = n;
+  };
+  const auto visit = [&](uint32_t proxy) {
+    const Proxy& p = proxies_[proxy];
+    if (p.slot != Slot::Group) {
+      if (p.collider && Queryable(*p.collider, mask, hitTriggers)) test(p.collider, p.shape);
+      return best;
+    }
+    const Group& g = groups_[p.group];
+    for (uint32_t m = g.first; m != kNone; m = proxies_[m].nextMember) {
+      Proxy& member = proxies_[m];
+      if (!Queryable(*member.collider, mask, hitTriggers)) continue;
+      if (member.serial != g.serial) {
+        member.shape = ShapeUnder(*member.collider, g.matrix, g.rotation);
+        member.serial = g.serial;
+      }
+      test(member.collider, member.shape);
+    }
     return best;
   };
   // The grids of the mask's layers, each walked as far as the best hit so far.
@@ -843,9 +1163,8 @@ bool Physics::RaycastBruteForce(const Ray& ray, RaycastHit& hit, float maxDistan
   bool found = false;
   float best = maxDistance;
   PlacementCache placements;
-  for (const Entry& e : entries_) {
-    Collider* c = e.collider;
-    if (!c || !Queryable(*c, mask, hitTriggers)) continue;
+  for (Collider* c : Registered()) {
+    if (!Queryable(*c, mask, hitTriggers)) continue;
     float t;
     Vec3 n;
     if (!RayShape(ray.origin, dir, placements.ShapeOf(*c), t, n)) continue;
@@ -869,9 +1188,8 @@ size_t Physics::OverlapSphere(const Vec3& center, float radius, std::vector<Coll
   probe.center = center;
   probe.radius = std::fabs(radius);
   PlacementCache placements;
-  for (const Entry& e : entries_) {
-    Collider* c = e.collider;
-    if (!c || !Queryable(*c, mask, hitTriggers)) continue;
+  for (Collider* c : Registered()) {
+    if (!Queryable(*c, mask, hitTriggers)) continue;
     if (Overlap(probe, placements.ShapeOf(*c))) results.push_back(c);
   }
   return results.size();

@@ -145,8 +145,10 @@ class Physics {
   // The pick runs every physics step against every pimple of a battle, so it looks only at
   // the colliders along the ray (a grid of their bounds, broadphase.h), whose bounds follow
   // every change of a transform. A collider's own size fields changed by code while it is
-  // enabled reach the grid at the next physics step (on a layer that touches no layer, at
-  // its next move: the contact pass skips those).
+  // enabled reach the grid at the next physics step. On a layer that touches no layer (the
+  // contact pass skips those) they reach it at its own next move, or when a collider under
+  // the same parent comes or goes: such colliders under one parent share one box, placed
+  // from the parent alone, so that a hopping enemy costs one placement and not thirty.
   bool Raycast(const Ray& ray, RaycastHit& hit,
                float maxDistance = std::numeric_limits<float>::infinity(), uint32_t mask = ~0u,
                bool hitTriggers = true) const;
@@ -170,8 +172,9 @@ class Physics {
 
   // Contacts between layers, shared by every physics (a project setting, read with the
   // build list): `touches` holds the layers a collider on `layer` can pair with. A pair
-  // reports only when each side's layer touches the other's. Every layer touches every
-  // layer until set; `ResetLayerContacts` goes back to that. Queries ignore it.
+  // reports only when each side's layer touches the other's; an object outside 0..31 meets
+  // every layer that touches some layer. Every layer touches every layer until set;
+  // `ResetLayerContacts` goes back to that. Queries ignore it.
   static void SetLayerContacts(int layer, uint32_t touches);
   static void ResetLayerContacts();
   static bool LayersTouch(int a, int b);
@@ -191,24 +194,69 @@ class Physics {
   static int GridOf(int layer) {
     return layer >= 0 && layer < LayerMask::kLayerCount ? layer : LayerMask::kLayerCount;
   }
+  static constexpr uint32_t kNone = 0xffffffffu;
+  // A layer that touches no layer: its colliders are there for queries alone.
+  static bool Quiet(int layer);
 
-  // The bounds of one registered collider in its layer's grid, with its shape as last
-  // worked out. Proxy numbers are shared by every grid.
+  // A proxy slot: a collider with its own bounds in a grid (Single), a collider whose bounds
+  // are its group's (Member), or a group's bounds (Group). Grids hold Single and Group slots.
+  enum class Slot : uint8_t { Free, Single, Member, Group };
   struct Proxy {
-    Collider* collider = nullptr;  // null while the slot is free
-    ColliderShape shape;
-    int grid = 0;  // the grid it is in: its object's layer when last placed
+    Collider* collider = nullptr;  // Single, Member
+    ColliderShape shape;           // Single, Member: world shape as last worked out
+    int grid = -1;                 // Single, Group: the grid that holds its bounds
+    Slot slot = Slot::Free;
+    uint32_t group = kNone;       // Member, Group: the group's index
+    uint32_t nextMember = kNone;  // Member: the next one of its group
+    uint32_t serial = 0;          // Member: the group placement `shape` belongs to
   };
+  // The query-only colliders on the children of one transform, on one layer (the bubbles of
+  // an enemy): one box in the grid, placed from the parent's matrix alone when the parent
+  // moves. A member's own shape is worked out only when a ray reaches the box.
+  struct Group {
+    const Transform* parent = nullptr;  // null while the slot is free
+    int layer = 0;
+    uint32_t proxy = kNone;  // its grid slot
+    uint32_t first = kNone;  // its first member's proxy
+    uint32_t serial = 1;     // bumped at every placement; never 0
+    bool queued = false;     // waits in movedGroups_
+    bool localDirty = true;  // a member came, went or moved under the parent
+    Vec3 localCenter{0.f};   // the members' bounds in the parent's space: a ball
+    float localReach = 0.f;
+    Mat4 matrix{1.f};  // the parent's placement when last placed
+    Quat rotation{kQuatIdentity};
+  };
+
   // The transform of `object` or one above it changed: its colliders' bounds are stale.
   static void CollidersMoved(Transform& t);
-  void QueueMoved(Collider& c);
+  // The transform's own values changed: groups of its colliders measure them again.
+  static void CollidersShifted(Transform& t);
+  // Its object's layer or its parent changed: its colliders find their place again.
+  static void CollidersRegrouped(Transform& t);
+  void QueueMoved(Collider& c) const;
+  void TouchGroup(uint32_t group, bool local) const;
+  // Colliders whose layer or parent changed (and all of them after a change of the layer
+  // contacts) go to the grid or group they now belong in.
+  void Regroup() const;
+  // The same colliders join or leave the contact entries; only between steps.
+  void Relist();
+  void NoteContactsChange() const;
+  bool Fits(const Collider& c) const;
+  void Join(Collider& c) const;
+  void Leave(Collider& c) const;
+  uint32_t GroupFor(const Collider& c, int layer) const;
+  void PlaceGroup(uint32_t group) const;
+  uint32_t NewProxy() const;
+  void FreeProxy(uint32_t proxy) const;
   // Works out the shapes of the colliders that moved since the last pass.
   void SyncMoved() const;
-  // Moves the proxy's bounds, and into its object's layer's grid if the layer changed.
+  // Moves the proxy's bounds within its grid.
   void PlaceProxy(uint32_t proxy, const ColliderShape& shape) const;
   void PlaceProxy(uint32_t proxy, const ColliderShape& shape, const Vec3& lo, const Vec3& hi) const;
   void NoteGrid(int grid) const;
   void Remove(Collider& c, bool countDown);
+  // Every registered collider, in registration order (a scratch list).
+  const std::vector<Collider*>& Registered() const;
 
   struct Entry {
     Collider* collider;   // null once it left; the slot goes at the next step
@@ -242,7 +290,7 @@ class Physics {
   void Dispatch(const Pair& p);
   void Notify(uint32_t self, uint32_t other, bool trigger);
 
-  std::vector<Entry> entries_;
+  std::vector<Entry> entries_;        // the colliders of layers that touch some layer
   std::vector<uint32_t> proxyEntry_;  // by grid item: its active entry this step, or kNoEntry
   std::vector<Pair> current_;         // overlapping now, sorted by key
   std::vector<uint64_t> previous_;    // keys overlapping at the previous step, sorted
@@ -250,8 +298,15 @@ class Physics {
   mutable ColliderGrid grids_[kGrids];
   mutable uint64_t liveGrids_ = 0;      // bit g: grid g holds a collider
   mutable std::vector<Proxy> proxies_;  // by proxy number (the grids' item index)
-  std::vector<uint32_t> freeProxies_;
-  mutable std::vector<uint32_t> moved_;  // grid items whose colliders moved
+  mutable std::vector<uint32_t> freeProxies_;
+  mutable std::vector<Group> groups_;
+  mutable std::vector<uint32_t> freeGroups_;
+  mutable std::vector<uint32_t> moved_;        // Single slots whose colliders moved
+  mutable std::vector<uint32_t> movedGroups_;  // groups to place again
+  mutable std::vector<uint32_t> regroup_;      // slots of colliders to regroup
+  mutable std::vector<uint32_t> relist_;       // slots of colliders to relist
+  mutable std::vector<Collider*> registered_;
+  mutable uint32_t contactsSeen_ = 0;  // the layer contacts' version last applied
   uint32_t nextId_ = 1;
   size_t count_ = 0;
   size_t holes_ = 0;  // entries of colliders that left, until the list closes up

@@ -43,7 +43,7 @@ class SceneObject final : public Tracked {
   void SetLayer(int layer) {
     if (layer == layer_) return;
     layer_ = layer;
-    transform_.CollidersChanged();
+    transform_.CollidersRegrouped();
   }
 
   bool activeSelf() const { return activeSelf_; }

@@ -46,12 +46,16 @@ void Transform::SetRotation(const Quat& q) {
 
 void Transform::NotifyMoved() {
   movedEpoch_ = detail::g_placementEpoch;
-  CollidersChanged();
-  for (Transform* child : children_) child->Moved();
+  if (ownColliders_) Physics::CollidersMoved(*this);
+  for (Transform* child : children_) child->AncestorMoved();
 }
 
-void Transform::CollidersChanged() {
-  if (ownColliders_) Physics::CollidersMoved(*this);
+void Transform::OwnCollidersShifted() {
+  Physics::CollidersShifted(*this);
+}
+
+void Transform::CollidersRegrouped() {
+  if (ownColliders_) Physics::CollidersRegrouped(*this);
 }
 
 void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
@@ -152,7 +156,8 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
                        parentScale.z != 0.f ? worldScale.z / parentScale.z : worldScale.z);
   }
   if (colliders_ != 0) {
-    movedEpoch_ = 0;  // a new chain of ancestors: tell the colliders even if told already
+    CollidersRegrouped();  // its own colliders may belong to another group now
+    movedEpoch_ = 0;       // a new chain of ancestors: tell the colliders even if told already
     Moved();
   }
   owner_.RefreshActive(parent_ ? parent_->owner_.activeInHierarchy() : true);

@@ -106,14 +106,21 @@ class Transform {
   friend class Physics;
 
   // Colliders at or below this transform hear that their world placement changed, once per
-  // physics pass (the ray casts' broadphase keeps their bounds, physics.h).
+  // physics pass (the ray casts' broadphase keeps their bounds, physics.h). Its own colliders
+  // hear every change of its own values: a group of siblings' colliders measures again.
   void Moved() {
+    if (colliders_ == 0) return;
+    if (ownColliders_) OwnCollidersShifted();
+    if (movedEpoch_ != detail::g_placementEpoch) NotifyMoved();
+  }
+  void AncestorMoved() {
     if (colliders_ != 0 && movedEpoch_ != detail::g_placementEpoch) NotifyMoved();
   }
   void NotifyMoved();
-  // Its object's own colliders are placed again at the next query (it moved, or its layer
-  // changed).
-  void CollidersChanged();
+  void OwnCollidersShifted();
+  // Its object's own colliders find their place in physics again at the next query (its
+  // layer or its parent changed).
+  void CollidersRegrouped();
 
   SceneObject& owner_;
   Vec3 localPosition_{0.f};

@@ -1,6 +1,7 @@
 // The ray casts' grid answers as a plain pass over every collider does: the same collider,
 // distance and normal for a table of rays, among shapes of every kind and size on several
-// layers, after the colliders have moved, turned, been disabled and been destroyed.
+// layers, after the colliders have moved, turned, been squashed, changed parent or layer,
+// come, been disabled and been destroyed.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -78,6 +79,9 @@ class Broadphase : public ::testing::Test {
       queries.push_back({eye, at + Vec3{0.45f, 0.3f, 0.f}, 200.f, ~0u, false});
       queries.push_back({eye, at, 10.f, ~0u, true});                        // often too short
       queries.push_back({at + Vec3{0.f, 5.f, 0.f}, at, 200.f, ~0u, true});  // from above
+      for (eng::Transform* bubble : body->transform().children()) {  // each, as a finger would
+        queries.push_back({eye, bubble->position(), 200.f, 1u << 8, true});
+      }
     }
     queries.push_back({{0.f, 2.f, 30.f}, {0.f, 2.f, 31.f}, 100.f, ~0u, true});  // inside volume
     queries.push_back({{-50.f, 1.f, 20.f}, {50.f, 1.f, 20.f}, 1e9f, ~0u, true});
@@ -124,6 +128,29 @@ TEST_F(Broadphase, AgreesWithAPlainPassAsCollidersMoveAndGo) {
     t.GetChild(0).SetLocalPosition({0.f, 3.f, 0.f});
   }
   ExpectAgree("after moves");
+
+  // Squashed as a dying enemy is, and sheared: a turned body under a stretched holder.
+  bodies[0]->transform().SetLocalScale({1.6f, 0.5f, 1.2f});
+  eng::SceneObject& holder = scene->CreateObject("Holder");
+  holder.transform().SetLocalScale({0.5f, 1.8f, 1.f});
+  bodies[9]->transform().SetParent(&holder.transform(), /*keepWorld=*/false);
+  bodies[9]->transform().SetLocalEulerAngles({20.f, 40.f, 0.f});
+  ExpectAgree("after a squash and a shear");
+
+  // A bubble that comes later (an enemy back from the pool) joins its siblings' box.
+  eng::SceneObject& late = scene->CreateObject("Late Bubble", bodies[10]);
+  late.SetLayer(8);
+  late.transform().SetLocalPosition({2.5f, 2.5f, 0.f});
+  late.AddComponent<eng::SphereCollider>().radius = 0.3f;
+  ExpectAgree("after a bubble came");
+
+  // Contacts switched on and off again for the bubbles' layer.
+  eng::Physics::SetLayerContacts(8, ~0u);
+  world.Frame(1.f / 60.f);
+  ExpectAgree("with contacts for the bubbles");
+  eng::Physics::SetLayerContacts(8, 0u);
+  bodies[10]->transform().Rotate({0.f, 0.f, 50.f});
+  ExpectAgree("without them again");
 
   // A bubble handed to another body keeps following its new parent.
   bodies[1]->transform().GetChild(2).SetParent(&bodies[2]->transform(), /*keepWorld=*/false);

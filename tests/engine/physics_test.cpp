@@ -228,7 +228,8 @@ TEST_F(Contacts, LayersThatDoNotTouchNeverPair) {
       {"the other side refuses", 9, 0, ~0u, 1u << 8, false},
       {"each touches the other", 9, 0, 1u << 0, 1u << 9, true},
       {"a layer that touches only others, against itself", 9, 9, 1u << 0, 1u << 0, false},
-      {"an object outside 0..31 meets every layer", 40, 8, ~0u, 0u, true},
+      {"an object outside 0..31 meets a layer that touches others", 40, 8, ~0u, 1u << 0, true},
+      {"but not a layer that touches none", 40, 8, ~0u, 0u, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
