@@ -507,6 +507,13 @@ Physics::~Physics() {
   for (Proxy& p : proxies_) {
     if (p.collider) p.collider->physics_ = nullptr;
   }
+  for (Group& g : groups_) {
+    if (g.parent && g.parent->groupPhysics_ == this) {
+      Transform& parent = const_cast<Transform&>(*g.parent);
+      parent.groupPhysics_ = nullptr;
+      parent.firstGroup_ = kNone;
+    }
+  }
   if (g_current == this) g_current = nullptr;
 }
 
@@ -594,7 +601,6 @@ void Physics::Add(Collider& c) {
   Transform& t = c.transform();
   c.nextOnObject_ = t.ownColliders_;
   t.ownColliders_ = &c;
-  for (Transform* up = &t; up; up = up->parent_) ++up->colliders_;
   if (!Quiet(c.sceneObject().layer())) {
     Entry e{};
     e.collider = &c;
@@ -627,23 +633,19 @@ void Physics::Remove(Collider& c, bool countDown) {
     }
   }
   --count_;
-  if (c.proxy_ < proxies_.size() && proxies_[c.proxy_].collider == &c) {
-    Leave(c);
-    FreeProxy(c.proxy_);
-  }
   // Its own transform outlives its components; a collider freed without its hooks may
   // have lost its ancestors already.
-  if (SceneObject* o = c.sceneObjectOrNull()) {
+  SceneObject* o = c.sceneObjectOrNull();
+  if (c.proxy_ < proxies_.size() && proxies_[c.proxy_].collider == &c) {
+    Leave(c, countDown);
+    FreeProxy(c.proxy_);
+  }
+  if (o) {
     Transform& t = o->transform();
     for (Collider** link = &t.ownColliders_; *link; link = &(*link)->nextOnObject_) {
       if (*link == &c) {
         *link = c.nextOnObject_;
         break;
-      }
-    }
-    if (countDown) {
-      for (Transform* up = &t; up; up = up->parent_) {
-        if (up->colliders_ > 0) --up->colliders_;
       }
     }
   }
@@ -668,13 +670,19 @@ bool Physics::Fits(const Collider& c) const {
   return p.slot == Slot::Single && p.grid == GridOf(layer);
 }
 
+void Physics::CountUp(Transform* from, int delta) {
+  for (Transform* up = from; up; up = up->parent_) {
+    up->colliders_ = static_cast<uint32_t>(static_cast<int>(up->colliders_) + delta);
+  }
+}
+
 uint32_t Physics::GroupFor(const Collider& c, int layer) const {
-  const Transform* parent = c.transform().parent();
-  for (const Transform* sibling : parent->children()) {
-    for (const Collider* o = sibling->ownColliders_; o; o = o->nextOnObject_) {
-      if (o == &c || o->physics_ != this || !o->grouped_) continue;
-      const Group& g = groups_[proxies_[o->proxy_].group];
-      if (g.parent == parent && g.layer == layer) return proxies_[o->proxy_].group;
+  Transform& parent = *c.transform().parent_;
+  if (parent.groupPhysics_ && parent.groupPhysics_ != this) return kNone;  // another's groups
+  if (parent.groupPhysics_ == this) {
+    for (uint32_t g = parent.firstGroup_; g != kNone; g = groups_[g].nextOfParent) {
+      if (groups_[g].parent != &parent) break;
+      if (groups_[g].layer == layer) return g;
     }
   }
   uint32_t index;
@@ -687,14 +695,19 @@ uint32_t Physics::GroupFor(const Collider& c, int layer) const {
   }
   Group& g = groups_[index];
   g = Group{};
-  g.parent = parent;
+  g.parent = &parent;
   g.layer = layer;
+  g.nextOfParent = parent.groupPhysics_ == this ? parent.firstGroup_ : kNone;
+  parent.firstGroup_ = index;
+  parent.groupPhysics_ = this;
+  ++parent.ownCount_;
+  CountUp(&parent, 1);
   g.proxy = NewProxy();
   Proxy& box = proxies_[g.proxy];
   box.slot = Slot::Group;
   box.group = index;
   box.grid = GridOf(layer);
-  const Vec3 at = parent->position();  // placed for real before the next query
+  const Vec3 at = parent.position();  // placed for real before the next query
   grids_[box.grid].Insert(g.proxy, at, at);
   NoteGrid(box.grid);
   return index;
@@ -703,8 +716,9 @@ uint32_t Physics::GroupFor(const Collider& c, int layer) const {
 void Physics::Join(Collider& c) const {
   const uint32_t proxy = c.proxy_;
   const int layer = c.sceneObject().layer();
-  if (Quiet(layer) && c.transform().parent()) {
-    const uint32_t group = GroupFor(c, layer);
+  const uint32_t group =
+      Quiet(layer) && c.transform().parent() ? GroupFor(c, layer) : kNone;
+  if (group != kNone) {
     Proxy& p = proxies_[proxy];
     p.slot = Slot::Member;
     p.group = group;
@@ -725,14 +739,27 @@ void Physics::Join(Collider& c) const {
   grids_[p.grid].Insert(proxy, lo, hi);
   NoteGrid(p.grid);
   c.grouped_ = false;
+  Transform& t = c.transform();
+  ++t.ownCount_;
+  CountUp(&t, 1);
 }
 
-void Physics::Leave(Collider& c) const {
+void Physics::Leave(Collider& c, bool countDown) const {
   const uint32_t proxy = c.proxy_;
   Proxy& p = proxies_[proxy];
+  SceneObject* o = c.sceneObjectOrNull();
   if (p.slot == Slot::Single) {
     grids_[p.grid].Remove(proxy);
     NoteGrid(p.grid);
+    if (o) {
+      Transform& t = o->transform();
+      --t.ownCount_;
+      if (countDown) {
+        CountUp(&t, -1);
+      } else {
+        --t.colliders_;  // its ancestors may be gone already
+      }
+    }
   } else if (p.slot == Slot::Member) {
     Group& g = groups_[p.group];
     for (uint32_t* link = &g.first; *link != kNone; link = &proxies_[*link].nextMember) {
@@ -743,6 +770,19 @@ void Physics::Leave(Collider& c) const {
     }
     if (g.first == kNone) {
       // The last one: the group goes. Its parent may be gone already (a scene freed).
+      if (countDown) {
+        Transform& parent = const_cast<Transform&>(*g.parent);
+        for (uint32_t* link = &parent.firstGroup_; *link != kNone;
+             link = &groups_[*link].nextOfParent) {
+          if (*link == p.group) {
+            *link = g.nextOfParent;
+            break;
+          }
+        }
+        if (parent.firstGroup_ == kNone) parent.groupPhysics_ = nullptr;
+        --parent.ownCount_;
+        CountUp(&parent, -1);
+      }
       grids_[proxies_[g.proxy].grid].Remove(g.proxy);
       NoteGrid(proxies_[g.proxy].grid);
       FreeProxy(g.proxy);
@@ -760,12 +800,14 @@ void Physics::Leave(Collider& c) const {
 }
 
 void Physics::CollidersMoved(Transform& t) {
+  // Grouped ones follow their parent, which hears the same move.
   for (Collider* c = t.ownColliders_; c; c = c->nextOnObject_) {
-    if (!c->physics_) continue;
-    if (c->grouped_) {
-      c->physics_->TouchGroup(c->physics_->proxies_[c->proxy_].group, /*local=*/false);
-    } else {
-      c->physics_->QueueMoved(*c);
+    if (c->physics_ && !c->grouped_) c->physics_->QueueMoved(*c);
+  }
+  if (const Physics* physics = t.groupPhysics_) {
+    for (uint32_t g = t.firstGroup_; g != kNone; g = physics->groups_[g].nextOfParent) {
+      if (physics->groups_[g].parent != &t) break;
+      physics->TouchGroup(g, /*local=*/false);
     }
   }
 }
@@ -831,7 +873,7 @@ void Physics::Regroup() const {
     if (!c || !c->regroupQueued_) continue;
     c->regroupQueued_ = false;
     if (Fits(*c)) continue;
-    Leave(*c);
+    Leave(*c, /*countDown=*/true);
     Join(*c);
   }
   regroup_.clear();

@@ -221,6 +221,7 @@ class Physics {
     uint32_t serial = 1;     // bumped at every placement; never 0
     bool queued = false;     // waits in movedGroups_
     bool localDirty = true;  // a member came, went or moved under the parent
+    uint32_t nextOfParent = kNone;  // the parent's next group (another layer)
     Vec3 localCenter{0.f};   // the members' bounds in the parent's space: a ball
     float localReach = 0.f;
     Mat4 matrix{1.f};  // the parent's placement when last placed
@@ -243,7 +244,9 @@ class Physics {
   void NoteContactsChange() const;
   bool Fits(const Collider& c) const;
   void Join(Collider& c) const;
-  void Leave(Collider& c) const;
+  static void CountUp(Transform* from, int delta);
+  // With `countDown`, the counts of its transform's ancestors go down too (transform.h).
+  void Leave(Collider& c, bool countDown) const;
   uint32_t GroupFor(const Collider& c, int layer) const;
   void PlaceGroup(uint32_t group) const;
   uint32_t NewProxy() const;

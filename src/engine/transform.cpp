@@ -46,7 +46,8 @@ void Transform::SetRotation(const Quat& q) {
 
 void Transform::NotifyMoved() {
   movedEpoch_ = detail::g_placementEpoch;
-  if (ownColliders_) Physics::CollidersMoved(*this);
+  if (ownCount_ != 0) Physics::CollidersMoved(*this);
+  if (colliders_ == ownCount_) return;  // nothing below that needs telling
   for (Transform* child : children_) child->AncestorMoved();
 }
 
@@ -155,9 +156,9 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
                        parentScale.y != 0.f ? worldScale.y / parentScale.y : worldScale.y,
                        parentScale.z != 0.f ? worldScale.z / parentScale.z : worldScale.z);
   }
+  CollidersRegrouped();  // its own colliders may belong to another group now
   if (colliders_ != 0) {
-    CollidersRegrouped();  // its own colliders may belong to another group now
-    movedEpoch_ = 0;       // a new chain of ancestors: tell the colliders even if told already
+    movedEpoch_ = 0;  // a new chain of ancestors: tell the colliders even if told already
     Moved();
   }
   owner_.RefreshActive(parent_ ? parent_->owner_.activeInHierarchy() : true);

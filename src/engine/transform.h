@@ -15,6 +15,7 @@
 namespace eng {
 
 class Collider;
+class Physics;
 class SceneObject;
 
 namespace detail {
@@ -109,9 +110,8 @@ class Transform {
   // physics pass (the ray casts' broadphase keeps their bounds, physics.h). Its own colliders
   // hear every change of its own values: a group of siblings' colliders measures again.
   void Moved() {
-    if (colliders_ == 0) return;
     if (ownColliders_) OwnCollidersShifted();
-    if (movedEpoch_ != detail::g_placementEpoch) NotifyMoved();
+    if (colliders_ != 0 && movedEpoch_ != detail::g_placementEpoch) NotifyMoved();
   }
   void AncestorMoved() {
     if (colliders_ != 0 && movedEpoch_ != detail::g_placementEpoch) NotifyMoved();
@@ -128,9 +128,16 @@ class Transform {
   Vec3 localScale_{1.f};
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
-  uint32_t colliders_ = 0;            // registered colliders on this object and below
-  Collider* ownColliders_ = nullptr;  // the registered ones on this object, linked
-  uint32_t movedEpoch_ = 0;           // the physics pass it last told its colliders about
+  // What a move must tell physics about, on this object and below: colliders with bounds of
+  // their own, and groups of the colliders on a transform's children (physics.h), each
+  // counted at the transform they are grouped under. A child that holds only grouped
+  // colliders adds nothing, so a parent moving its thirty bubbles never visits them.
+  uint32_t colliders_ = 0;
+  uint32_t ownCount_ = 0;             // the part of colliders_ that is this object's own
+  Collider* ownColliders_ = nullptr;  // the registered ones on this object, grouped or not
+  uint32_t firstGroup_ = 0xffffffffu;  // the groups under it, in groupPhysics_
+  const Physics* groupPhysics_ = nullptr;
+  uint32_t movedEpoch_ = 0;  // the physics pass it last told its colliders about
 };
 
 }  // namespace eng

@@ -136,6 +136,8 @@ TEST_F(Broadphase, AgreesWithAPlainPassAsCollidersMoveAndGo) {
   bodies[9]->transform().SetParent(&holder.transform(), /*keepWorld=*/false);
   bodies[9]->transform().SetLocalEulerAngles({20.f, 40.f, 0.f});
   ExpectAgree("after a squash and a shear");
+  holder.transform().SetPosition({6.f, 1.f, 25.f});  // the bubbles two levels down follow
+  ExpectAgree("after the holder moved");
 
   // A bubble that comes later (an enemy back from the pool) joins its siblings' box.
   eng::SceneObject& late = scene->CreateObject("Late Bubble", bodies[10]);
