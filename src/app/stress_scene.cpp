@@ -20,21 +20,25 @@
 namespace {
 
 constexpr int kPimpleLayer = 8;
-constexpr float kRoadLength = 400.f;
+constexpr float kRoadLength = 400.f;  // at scale 1; k times as long at scale k
 constexpr float kPickRange = 300.f;
 
-// A looping road and nothing that stops the rig: the battle is the load, not the story.
-constexpr const char* kLevel = R"({
+// A looping road of `length` and nothing that stops the rig: the battle is the load, not
+// the story.
+std::string LevelText(float length) {
+  return R"({
   "name": "Stress Level",
   "objects": [
     {"name": "LevelScript", "components": [{"type": "LevelScript"}]},
     {"name": "Path", "components": [
-      {"type": "BezierPath", "fields": {"points": [[0, 0, 0], [0, 0, 400]]}},
+      {"type": "BezierPath", "fields": {"points": [[0, 0, 0], [0, 0, )" +
+         std::to_string(static_cast<int>(length)) + R"(]]}},
       {"type": "LevelPath", "fields": {"startDistance": 0, "end": 0}}]},
     {"name": "Stage"},
     {"name": "Props"}
   ]
 })";
+}
 
 const char* const kEnemyFiles[] = {
     "templates/enemy_circle.json",
@@ -137,9 +141,12 @@ bool StressScene::Build(eng::World& world, const StressOptions& options) {
   }
   if (!MakeEnemyTemplates(world)) return false;
 
+  // More load is more of the same battle: a longer road, as crowded as at scale 1.
+  const int scale = options_.scale;
+  const float roadLength = kRoadLength * static_cast<float>(scale);
   std::vector<eng::LoadError> errors;
   std::unique_ptr<eng::Scene> loaded =
-      eng::LoadSceneText(kLevel, "stress level", world, world.assets(), errors);
+      eng::LoadSceneText(LevelText(roadLength), "stress level", world, world.assets(), errors);
   if (!loaded) {
     eng::log::Error("Stress scene: " + eng::FormatErrors(errors));
     return false;
@@ -150,14 +157,13 @@ bool StressScene::Build(eng::World& world, const StressOptions& options) {
   stage_ = &level_->Find("Stage")->transform();
   eng::Transform& propsRoot = level_->Find("Props")->transform();
 
-  const int scale = options_.scale;
   // Enemies in rows on both sides of the road, facing along it.
   enemies_.resize(static_cast<size_t>(kEnemies * scale));
   for (size_t i = 0; i < enemies_.size(); ++i) {
     EnemySlot& slot = enemies_[i];
     const float side = (i % 2 == 0) ? -1.f : 1.f;
     const float lane = static_cast<float>((i / 2) % 4);
-    const float along = 20.f + static_cast<float>(i / 8) * (kRoadLength - 40.f) /
+    const float along = 20.f + static_cast<float>(i / 8) * (roadLength - 40.f) /
                                    static_cast<float>(enemies_.size() / 8 + 1);
     slot.position = {side * (4.f + 3.f * lane), 0.f, along};
     slot.kind = static_cast<int>(i % enemyTemplates_.size());
@@ -170,7 +176,7 @@ bool StressScene::Build(eng::World& world, const StressOptions& options) {
     eng::SceneObject& o =
         level_->CreateObject("Prop " + std::to_string(i), &propsRoot.sceneObject());
     p.home = {eng::Random::Range(-30.f, 30.f), eng::Random::Range(0.f, 6.f),
-              eng::Random::Range(0.f, kRoadLength)};
+              eng::Random::Range(0.f, roadLength)};
     o.transform().SetPosition(p.home);
     if (i < static_cast<size_t>(kSteppingProps * scale)) o.AddComponent<StressStepper>();
     p.object = &o;

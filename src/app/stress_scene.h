@@ -4,7 +4,8 @@
 // At scale 1 it holds 50 pop-it enemies of 30 pimples each (the shipped enemy templates with
 // pimples added up to 30: 1,500 pimple colliders), 500 coins in flight to the counter, 200
 // running tweens and 100 running routines (each enemy's hop loop and 50 props that step every
-// frame), with the rig riding a looping road. Scale k multiplies every count by k.
+// frame), with the rig riding a looping road of 400 units. Scale k multiplies every count and
+// the road's length by k: k times the same battle, not the same road k times as crowded.
 //
 // `Step` is one frame of play: before the world's frame it tops the coins up to their count,
 // starts a new tween on every prop whose tween ended, and pops pimples at a steady rate with

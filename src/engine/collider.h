@@ -70,6 +70,7 @@ class Collider : public Component {
   uint32_t proxy_ = 0;          // its bounds in that physics' broadphase
   bool moveQueued_ = false;     // its bounds wait for a refresh there
   bool grouped_ = false;        // its bounds are its group's (a query-only layer)
+  uint8_t grid_ = 0;            // the grid holding its own bounds, when not grouped
   bool inEntries_ = false;      // it takes part in contacts there
   bool regroupQueued_ = false;  // its layer or parent changed
   bool relistQueued_ = false;

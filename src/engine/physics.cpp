@@ -716,8 +716,7 @@ uint32_t Physics::GroupFor(const Collider& c, int layer) const {
 void Physics::Join(Collider& c) const {
   const uint32_t proxy = c.proxy_;
   const int layer = c.sceneObject().layer();
-  const uint32_t group =
-      Quiet(layer) && c.transform().parent() ? GroupFor(c, layer) : kNone;
+  const uint32_t group = Quiet(layer) && c.transform().parent() ? GroupFor(c, layer) : kNone;
   if (group != kNone) {
     Proxy& p = proxies_[proxy];
     p.slot = Slot::Member;
@@ -734,6 +733,7 @@ void Physics::Join(Collider& c) const {
   p.slot = Slot::Single;
   p.shape = c.worldShape();
   p.grid = GridOf(layer);
+  c.grid_ = static_cast<uint8_t>(p.grid);
   Vec3 lo, hi;
   ShapeBounds(p.shape, lo, hi);
   grids_[p.grid].Insert(proxy, lo, hi);
@@ -838,7 +838,8 @@ void Physics::CollidersRegrouped(Transform& t) {
 void Physics::QueueMoved(Collider& c) const {
   if (c.moveQueued_) return;
   c.moveQueued_ = true;
-  moved_.push_back(c.proxy_);
+  moved_[c.grid_].push_back(c.proxy_);
+  movedGrids_ |= uint64_t{1} << c.grid_;
 }
 
 void Physics::TouchGroup(uint32_t group, bool local) const {
@@ -962,17 +963,20 @@ void Physics::NoteGrid(int grid) const {
   liveGrids_ = grids_[grid].size() > 0 ? (liveGrids_ | bit) : (liveGrids_ & ~bit);
 }
 
-void Physics::SyncMoved() const {
+void Physics::SyncMoved(uint32_t mask) const {
   Regroup();
-  if (!moved_.empty()) {
+  // Only the grids the query walks: the coins' moves wait for the contact pass.
+  for (uint64_t grids = movedGrids_ & mask; grids != 0; grids &= grids - 1) {
+    const int g = std::countr_zero(grids);
     PlacementCache placements;
-    for (uint32_t proxy : moved_) {
+    for (uint32_t proxy : moved_[g]) {
       Collider* c = proxies_[proxy].collider;
       if (!c || !c->moveQueued_) continue;
       c->moveQueued_ = false;
       if (proxies_[proxy].slot == Slot::Single) PlaceProxy(proxy, placements.ShapeOf(*c));
     }
-    moved_.clear();
+    moved_[g].clear();
+    movedGrids_ &= ~(uint64_t{1} << g);
   }
   for (uint32_t group : movedGroups_) PlaceGroup(group);
   movedGroups_.clear();
@@ -1007,16 +1011,34 @@ void Physics::RefreshBodies() {
 // ---- Contacts ---------------------------------------------------------------------------
 
 void Physics::RefreshShapes() {
+  // Every collider of a grid with contacts is an entry and is placed below; those that are
+  // not (yet) wait in the queue again.
+  for (int g = 0; g < kGrids; ++g) {
+    if (g < LayerMask::kLayerCount && Quiet(g)) continue;
+    moved_[g].clear();
+    movedGrids_ &= ~(uint64_t{1} << g);
+  }
+  const auto requeue = [this](Collider* c) {
+    if (!c || !c->moveQueued_) return;
+    c->moveQueued_ = false;
+    QueueMoved(*c);
+  };
   PlacementCache placements;
   for (Entry& e : entries_) {
     e.active = e.collider && e.collider->isActiveAndEnabled();
-    if (!e.active) continue;
+    if (!e.active) {
+      requeue(e.collider);
+      continue;
+    }
     const int layer = e.collider->sceneObject().layer();
     const bool inRange = layer >= 0 && layer < LayerMask::kLayerCount;
     e.layer = static_cast<int8_t>(inRange ? layer : -1);
     e.touches = inRange ? LayerContacts()[layer] : ~0u;
     // No pairs to find (its layer's contacts changed since the list was made).
-    if (e.touches == 0) continue;
+    if (e.touches == 0) {
+      requeue(e.collider);
+      continue;
+    }
     e.shape = placements.ShapeOf(*e.collider);
     ShapeBounds(e.shape, e.lo, e.hi);
     // The grid catches up with everything, size fields changed by code included.
@@ -1024,11 +1046,6 @@ void Physics::RefreshShapes() {
     c.moveQueued_ = false;
     if (proxies_[c.proxy_].slot == Slot::Single) PlaceProxy(c.proxy_, e.shape, e.lo, e.hi);
   }
-  // The query-only colliders' moves wait for the next query.
-  std::erase_if(moved_, [this](uint32_t proxy) {
-    const Collider* c = proxies_[proxy].collider;
-    return !c || !c->moveQueued_;
-  });
   if (++detail::g_placementEpoch == 0) detail::g_placementEpoch = 1;
 }
 
@@ -1146,7 +1163,7 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, uint32
   if (!(maxDistance >= 0.f)) return false;
   const Vec3 dir = NormalizedOrZero(ray.direction);  // also takes hand-filled rays
   if (dir == Vec3(0.f)) return false;
-  SyncMoved();
+  SyncMoved(mask);
   bool found = false;
   float best = maxDistance;
   uint32_t bestId = 0;

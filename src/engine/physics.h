@@ -216,13 +216,13 @@ class Physics {
   struct Group {
     const Transform* parent = nullptr;  // null while the slot is free
     int layer = 0;
-    uint32_t proxy = kNone;  // its grid slot
-    uint32_t first = kNone;  // its first member's proxy
-    uint32_t serial = 1;     // bumped at every placement; never 0
-    bool queued = false;     // waits in movedGroups_
-    bool localDirty = true;  // a member came, went or moved under the parent
+    uint32_t proxy = kNone;         // its grid slot
+    uint32_t first = kNone;         // its first member's proxy
+    uint32_t serial = 1;            // bumped at every placement; never 0
+    bool queued = false;            // waits in movedGroups_
+    bool localDirty = true;         // a member came, went or moved under the parent
     uint32_t nextOfParent = kNone;  // the parent's next group (another layer)
-    Vec3 localCenter{0.f};   // the members' bounds in the parent's space: a ball
+    Vec3 localCenter{0.f};          // the members' bounds in the parent's space: a ball
     float localReach = 0.f;
     Mat4 matrix{1.f};  // the parent's placement when last placed
     Quat rotation{kQuatIdentity};
@@ -251,8 +251,9 @@ class Physics {
   void PlaceGroup(uint32_t group) const;
   uint32_t NewProxy() const;
   void FreeProxy(uint32_t proxy) const;
-  // Works out the shapes of the colliders that moved since the last pass.
-  void SyncMoved() const;
+  // Works out the shapes of the colliders in the `mask` layers' grids that moved since the
+  // last pass, and places the groups that moved.
+  void SyncMoved(uint32_t mask) const;
   // Moves the proxy's bounds within its grid.
   void PlaceProxy(uint32_t proxy, const ColliderShape& shape) const;
   void PlaceProxy(uint32_t proxy, const ColliderShape& shape, const Vec3& lo, const Vec3& hi) const;
@@ -304,10 +305,11 @@ class Physics {
   mutable std::vector<uint32_t> freeProxies_;
   mutable std::vector<Group> groups_;
   mutable std::vector<uint32_t> freeGroups_;
-  mutable std::vector<uint32_t> moved_;        // Single slots whose colliders moved
-  mutable std::vector<uint32_t> movedGroups_;  // groups to place again
-  mutable std::vector<uint32_t> regroup_;      // slots of colliders to regroup
-  mutable std::vector<uint32_t> relist_;       // slots of colliders to relist
+  mutable std::vector<uint32_t> moved_[kGrids];  // by grid: Single slots whose colliders moved
+  mutable uint64_t movedGrids_ = 0;              // bit g: moved_[g] is not empty
+  mutable std::vector<uint32_t> movedGroups_;    // groups to place again
+  mutable std::vector<uint32_t> regroup_;        // slots of colliders to regroup
+  mutable std::vector<uint32_t> relist_;         // slots of colliders to relist
   mutable std::vector<Collider*> registered_;
   mutable uint32_t contactsSeen_ = 0;  // the layer contacts' version last applied
   uint32_t nextId_ = 1;

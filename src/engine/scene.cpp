@@ -9,7 +9,7 @@ namespace eng {
 Scene::~Scene() = default;
 
 SceneObject& Scene::CreateObject(std::string name, SceneObject* parent, bool dormant) {
-  Compact();
+  CompactIfSparse();
   objects_.push_back(std::make_unique<SceneObject>(std::move(name), world_));
   SceneObject& o = *objects_.back();
   o.scene_ = this;
@@ -38,7 +38,7 @@ SceneObject* Scene::Find(std::string_view path) const {
 
 void Scene::AddRoot(SceneObject* object) {
   if (object->rootSlot_ >= 0) return;
-  Compact();
+  CompactIfSparse();
   object->rootSlot_ = static_cast<int32_t>(roots_.size());
   roots_.push_back(object);
 }
@@ -75,6 +75,13 @@ void Scene::Compact() const {
   }
 }
 
+void Scene::CompactIfSparse() const {
+  if ((objectHoles_ > 0 && objectHoles_ * 4 >= objects_.size()) ||
+      (rootHoles_ > 0 && rootHoles_ * 4 >= roots_.size())) {
+    Compact();
+  }
+}
+
 std::unique_ptr<SceneObject> Scene::Take(SceneObject* object) {
   UnindexTag(*object);
   RemoveRoot(object);
@@ -85,7 +92,7 @@ std::unique_ptr<SceneObject> Scene::Take(SceneObject* object) {
 }
 
 void Scene::Adopt(std::unique_ptr<SceneObject> object) {
-  Compact();
+  CompactIfSparse();
   SceneObject& o = *object;
   o.scene_ = this;
   o.sceneSlot_ = static_cast<uint32_t>(objects_.size());

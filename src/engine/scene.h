@@ -61,7 +61,9 @@ class Scene {
 
   // Removals leave holes that the accessors close up, so that taking one object out of a
   // scene of thousands costs the same as out of a scene of ten (coins come and go by the
-  // dozen every frame).
+  // dozen every frame). Additions go to the end, holes or not; they close the holes only
+  // once those are a quarter of the list, so the list stays bounded and a frame that
+  // spawns and destroys by the dozen walks it about once.
   void AddRoot(SceneObject* object);
   void RemoveRoot(SceneObject* object);
   // Moves an object and its descendants (in their creation order) to the end of `to`.
@@ -72,6 +74,7 @@ class Scene {
   // Frees an object and its descendants (their hooks have run).
   void Release(SceneObject* object);
   void Compact() const;
+  void CompactIfSparse() const;
 
   // Tags are indexed so that a lookup by tag, done by every flying coin every frame, reads
   // a short list instead of the whole scene. "Untagged" is not indexed.
