@@ -72,7 +72,7 @@ class Collider : public Component {
   bool grouped_ = false;        // its bounds are its group's (a query-only layer)
   uint8_t grid_ = 0;            // the grid holding its own bounds, when not grouped
   bool inEntries_ = false;      // it takes part in contacts there
-  bool regroupQueued_ = false;  // its layer or parent changed
+  bool regroupQueued_ = false;  // the layer contacts changed: its place is checked again
   bool relistQueued_ = false;
   Collider* nextOnObject_ = nullptr;  // the next registered collider on its object
 };

@@ -824,9 +824,12 @@ void Physics::CollidersRegrouped(Transform& t) {
   for (Collider* c = t.ownColliders_; c; c = c->nextOnObject_) {
     Physics* physics = c->physics_;
     if (!physics) continue;
-    if (!c->regroupQueued_) {
-      c->regroupQueued_ = true;
-      physics->regroup_.push_back(c->proxy_);
+    // At once, so that a group never holds a collider that is no longer its parent's child
+    // (that parent may go before the next query). Grids and groups may change inside hooks;
+    // the contact entries change only between steps.
+    if (!physics->Fits(*c)) {
+      physics->Leave(*c, /*countDown=*/true);
+      physics->Join(*c);
     }
     if (!c->relistQueued_) {
       c->relistQueued_ = true;

@@ -236,10 +236,11 @@ class Physics {
   static void CollidersRegrouped(Transform& t);
   void QueueMoved(Collider& c) const;
   void TouchGroup(uint32_t group, bool local) const;
-  // Colliders whose layer or parent changed (and all of them after a change of the layer
-  // contacts) go to the grid or group they now belong in.
+  // After a change of the layer contacts, every collider goes to the grid or group it now
+  // belongs in (a change of layer or parent does that at once).
   void Regroup() const;
-  // The same colliders join or leave the contact entries; only between steps.
+  // Colliders whose layer or the contacts changed join or leave the contact entries; only
+  // between steps.
   void Relist();
   void NoteContactsChange() const;
   bool Fits(const Collider& c) const;

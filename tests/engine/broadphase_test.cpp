@@ -146,6 +146,13 @@ TEST_F(Broadphase, AgreesWithAPlainPassAsCollidersMoveAndGo) {
   late.AddComponent<eng::SphereCollider>().radius = 0.3f;
   ExpectAgree("after a bubble came");
 
+  // A bubble handed on just before its old body goes: nothing still points at that body.
+  bodies[11]->transform().GetChild(4).SetParent(&bodies[10]->transform(), /*keepWorld=*/true);
+  world.Destroy(*bodies[11]);
+  world.Frame(1.f / 60.f);
+  bodies.pop_back();
+  ExpectAgree("after the old body went");
+
   // Contacts switched on and off again for the bubbles' layer.
   eng::Physics::SetLayerContacts(8, ~0u);
   world.Frame(1.f / 60.f);
