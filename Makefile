@@ -1,7 +1,7 @@
 # Set-up commands; each one installs what it needs first.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps test play build release clean format demo bench soak fuzz web serve
+.PHONY: deps test play build release clean format demo bench bench-work soak fuzz web serve
 
 deps:
 	@bash scripts/deps.sh
@@ -28,6 +28,10 @@ demo: release
 
 bench: deps
 	@bash scripts/bench.sh
+
+# Instructions per stress frame: the machine's load and caches do not move this measure.
+bench-work: deps
+	@bash scripts/bench_work.sh
 
 soak: release
 	@bash scripts/soak.sh

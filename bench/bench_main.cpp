@@ -16,7 +16,8 @@ namespace {
 
 struct Row {
   std::string name;
-  double nanoseconds;
+  double nanoseconds;  // negative for a spread (a repetition's coefficient of variation)
+  double percent = 0.0;
   std::string counters;  // what the run did, e.g. the stress frame's pops per frame
 };
 
@@ -27,7 +28,15 @@ class TableReporter : public benchmark::BenchmarkReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.error_occurred) {
-        rows.push_back({run.benchmark_name() + " (failed: " + run.error_message + ")", 0.0, {}});
+        rows.push_back(
+            {run.benchmark_name() + " (failed: " + run.error_message + ")", 0.0, 0.0, {}});
+        continue;
+      }
+      // With --benchmark_repetitions the spread is a fraction, not a time.
+      if (run.aggregate_unit == benchmark::StatisticUnit::kPercentage) {
+        const double fraction =
+            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        rows.push_back({run.benchmark_name(), -1.0, fraction * 100.0, {}});
         continue;
       }
       // The adjusted time is in the run's own unit; the multiplier is that unit per second.
@@ -46,7 +55,7 @@ class TableReporter : public benchmark::BenchmarkReporter {
                       name.c_str(), static_cast<double>(counter.value));
         counters += buffer;
       }
-      rows.push_back({run.benchmark_name(), ns, std::move(counters)});
+      rows.push_back({run.benchmark_name(), ns, 0.0, std::move(counters)});
     }
   }
   std::vector<Row> rows;
@@ -65,14 +74,21 @@ std::string FormatTime(double ns) {
 }
 
 // The baseline of a row: "Hub.Post/10" and "Event.Raise/10" against "Direct.Call/10";
-// "Stress.Frame/4" against "Stress.Frame/1".
+// "Stress.Frame/4" against "Stress.Frame/1". With repetitions, "Stress.Frame/4_median" goes
+// against "Stress.Frame/1_median".
 std::string BaselineOf(const std::string& name) {
   const size_t slash = name.find('/');
   if (slash == std::string::npos) return {};
   const std::string family = name.substr(0, slash);
-  const std::string arg = name.substr(slash + 1);
-  if (family == "Hub.Post" || family == "Event.Raise") return "Direct.Call/" + arg;
-  if (family == "Stress.Frame" && arg != "1") return "Stress.Frame/1";
+  std::string arg = name.substr(slash + 1);
+  std::string aggregate;
+  if (const size_t underscore = arg.find('_'); underscore != std::string::npos) {
+    aggregate = arg.substr(underscore);
+    arg.resize(underscore);
+    if (aggregate == "_stddev") return {};  // a spread has no ratio worth reading
+  }
+  if (family == "Hub.Post" || family == "Event.Raise") return "Direct.Call/" + arg + aggregate;
+  if (family == "Stress.Frame" && arg != "1") return "Stress.Frame/1" + aggregate;
   return {};
 }
 
@@ -89,6 +105,10 @@ int main(int argc, char** argv) {
   for (const Row& r : reporter.rows) times[r.name] = r.nanoseconds;
   std::printf("%-34s %14s  %s\n", "benchmark", "time/iter", "ratio to baseline");
   for (const Row& r : reporter.rows) {
+    if (r.nanoseconds < 0.0) {
+      std::printf("%-34s %12.1f %%\n", r.name.c_str(), r.percent);
+      continue;
+    }
     std::string ratio;
     const std::string base = BaselineOf(r.name);
     auto it = times.find(base);

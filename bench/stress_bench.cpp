@@ -8,7 +8,16 @@
 #include "engine/prefs.h"
 #include "engine/world.h"
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define BR_CALLGRIND 1
+#endif
+
 namespace {
+
+// Under callgrind (scripts/bench_work.sh) this many frames are counted in instructions: the
+// work a frame does, which neither the machine's load nor its caches move.
+constexpr int kCountedFrames = 60;
 
 void StressFrame(benchmark::State& state) {
   eng::MemoryPreferenceStore prefs;
@@ -20,6 +29,16 @@ void StressFrame(benchmark::State& state) {
   }
   // Past the first deaths and into the steady state before timing.
   for (int i = 0; i < 120; ++i) stress.Step(1.f / 60.f);
+#ifdef BR_CALLGRIND
+  // Once per process: the library calls this function again to size its timing loop.
+  static bool counted = false;
+  if (RUNNING_ON_VALGRIND && !counted) {
+    counted = true;
+    CALLGRIND_START_INSTRUMENTATION;
+    for (int i = 0; i < kCountedFrames; ++i) stress.Step(1.f / 60.f);
+    CALLGRIND_STOP_INSTRUMENTATION;
+  }
+#endif
   const int pops = stress.Pops();
   const int deaths = stress.Deaths();
   for (auto _ : state) stress.Step(1.f / 60.f);

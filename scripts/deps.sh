@@ -10,6 +10,7 @@ packages=(
   libstb-dev           # stb_truetype / stb_image for text and sprites
   googletest libgtest-dev libgmock-dev
   libbenchmark-dev
+  valgrind             # make bench-work counts a stress frame's instructions
   libglfw3-dev libgles-dev libegl-dev libgl1-mesa-dri  # the desktop window, GL ES 3.0
   xvfb xauth           # windowed runs and screenshots on machines without a display
   fonts-dejavu-core python3-fonttools  # the UI font and its subset for the web page
