@@ -29,7 +29,7 @@ demo: release
 bench: deps
 	@bash scripts/bench.sh
 
-# Instructions per stress frame: the machine's load and caches do not move this measure.
+# Instructions and simulated cache misses per stress frame: the machine's load does not move them.
 bench-work: deps
 	@bash scripts/bench_work.sh
 

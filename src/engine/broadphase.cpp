@@ -57,6 +57,7 @@ void ColliderGrid::Rehash(size_t capacity) {
     boundsHi_[a] = -1;
   }
   for (uint32_t i = 0; i < items_.size(); ++i) {
+    items_[i].nodes = kNone;
     if (items_[i].live && !items_[i].large) Link(i);
   }
 }
@@ -75,9 +76,12 @@ void ColliderGrid::Link(uint32_t item) {
           n = static_cast<uint32_t>(nodes_.size());
           nodes_.push_back({});
         }
-        nodes_[n] = Node{item, cells_[c].head};
+        const uint32_t head = cells_[c].head;
+        nodes_[n] = Node{item, c, head, kNone, it.nodes};
+        if (head != kNone) nodes_[head].prev = n;
         cells_[c].head = n;
         ++cells_[c].count;
+        it.nodes = n;
       }
     }
   }
@@ -93,22 +97,20 @@ void ColliderGrid::Link(uint32_t item) {
 }
 
 void ColliderGrid::Unlink(uint32_t item) {
-  const Item& it = items_[item];
-  for (int32_t x = it.lo[0]; x <= it.hi[0]; ++x) {
-    for (int32_t y = it.lo[1]; y <= it.hi[1]; ++y) {
-      for (int32_t z = it.lo[2]; z <= it.hi[2]; ++z) {
-        const uint32_t c = FindCell(KeyOf(x, y, z));
-        if (c == kNone) continue;
-        uint32_t* link = &cells_[c].head;
-        while (*link != kNone && nodes_[*link].item != item) link = &nodes_[*link].next;
-        if (*link == kNone) continue;
-        const uint32_t n = *link;
-        *link = nodes_[n].next;
-        freeNodes_.push_back(n);
-        --cells_[c].count;
-      }
+  Item& it = items_[item];
+  for (uint32_t n = it.nodes; n != kNone;) {
+    const Node& node = nodes_[n];
+    if (node.prev == kNone) {
+      cells_[node.cell].head = node.next;
+    } else {
+      nodes_[node.prev].next = node.next;
     }
+    if (node.next != kNone) nodes_[node.next].prev = node.prev;
+    --cells_[node.cell].count;
+    freeNodes_.push_back(n);
+    n = node.nextOfItem;
   }
+  it.nodes = kNone;
 }
 
 void ColliderGrid::Insert(uint32_t item, const Vec3& lo, const Vec3& hi) {

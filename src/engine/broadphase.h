@@ -51,11 +51,17 @@ class ColliderGrid {
     int32_t hi[3] = {-1, -1, -1};
     bool large = false;
     bool live = false;
-    uint32_t stamp = 0;  // the last walk that visited it
+    uint32_t stamp = 0;      // the last walk that visited it
+    uint32_t nodes = kNone;  // its first node; the rest follow by `nextOfItem`
   };
+  // An item's place in one cell. Cell lists are doubly linked and an item knows its nodes,
+  // so relinking a coin costs its own few cells, however many coins crowd them.
   struct Node {
     uint32_t item;
+    uint32_t cell;  // slot in cells_; a rehash rebuilds every node
     uint32_t next;  // in its cell's list; kNone ends it
+    uint32_t prev;
+    uint32_t nextOfItem;
   };
   struct Cell {
     uint64_t key = 0;  // 0: empty slot

@@ -77,7 +77,7 @@ ColliderShape CapsuleCollider::ShapeAt(const Mat4& m, const Quat& q) const {
 void Rigidbody::BodyChanged() {
   for (const auto& c : sceneObject().components()) {
     if (auto* collider = dynamic_cast<Collider*>(c.get())) {
-      if (collider->physics_) collider->physics_->BodiesChanged();
+      if (collider->physics_) collider->physics_->BodyChanged(*collider);
     }
   }
 }

@@ -1004,11 +1004,19 @@ void Physics::Compact() {
   holes_ = 0;
 }
 
+void Physics::BodyChanged(const Collider& c) {
+  if (c.inEntries_) bodyChanged_.push_back(c.id_);
+}
+
 void Physics::RefreshBodies() {
-  for (Entry& e : entries_) {
-    if (e.collider) e.moving = HasBody(e.collider->sceneObject());
+  for (uint32_t id : bodyChanged_) {
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), id,
+                               [](const Entry& e, uint32_t key) { return e.id < key; });
+    if (it != entries_.end() && it->id == id && it->collider) {
+      it->moving = HasBody(it->collider->sceneObject());
+    }
   }
-  bodiesDirty_ = false;
+  bodyChanged_.clear();
 }
 
 // ---- Contacts ---------------------------------------------------------------------------
@@ -1113,7 +1121,7 @@ void Physics::Step() {
   Regroup();
   Relist();
   if (holes_ > 0 && holes_ * 4 >= entries_.size()) Compact();
-  if (bodiesDirty_) RefreshBodies();
+  RefreshBodies();
   RefreshShapes();
   FindPairs();
   std::sort(current_.begin(), current_.end(),

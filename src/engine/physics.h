@@ -281,7 +281,9 @@ class Physics {
 
   void Add(Collider& c);
   void Remove(Collider& c);
-  void BodiesChanged() { bodiesDirty_ = true; }
+  // A Rigidbody on `c`'s object came or went: its entry's `moving` is read again at the
+  // next step (by id, so a collider gone by then is simply not found).
+  void BodyChanged(const Collider& c);
 
   void Compact();
   void RefreshBodies();
@@ -315,8 +317,8 @@ class Physics {
   mutable uint32_t contactsSeen_ = 0;  // the layer contacts' version last applied
   uint32_t nextId_ = 1;
   size_t count_ = 0;
-  size_t holes_ = 0;  // entries of colliders that left, until the list closes up
-  bool bodiesDirty_ = false;
+  size_t holes_ = 0;                   // entries of colliders that left, until the list closes up
+  std::vector<uint32_t> bodyChanged_;  // collider ids
 };
 
 }  // namespace eng

@@ -133,8 +133,8 @@ class Transform {
   // counted at the transform they are grouped under. A child that holds only grouped
   // colliders adds nothing, so a parent moving its thirty bubbles never visits them.
   uint32_t colliders_ = 0;
-  uint32_t ownCount_ = 0;             // the part of colliders_ that is this object's own
-  Collider* ownColliders_ = nullptr;  // the registered ones on this object, grouped or not
+  uint32_t ownCount_ = 0;              // the part of colliders_ that is this object's own
+  Collider* ownColliders_ = nullptr;   // the registered ones on this object, grouped or not
   uint32_t firstGroup_ = 0xffffffffu;  // the groups under it, in groupPhysics_
   const Physics* groupPhysics_ = nullptr;
   uint32_t movedEpoch_ = 0;  // the physics pass it last told its colliders about

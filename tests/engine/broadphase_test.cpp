@@ -4,8 +4,11 @@
 // come, been disabled and been destroyed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
+#include "engine/broadphase.h"
 #include "engine/collider.h"
 #include "engine/physics.h"
 #include "engine/random.h"
@@ -188,6 +191,65 @@ TEST_F(Broadphase, AgreesWithAPlainPassAsCollidersMoveAndGo) {
     if (f % 5 == 0) world.Frame(1.f / 60.f);
   }
   ExpectAgree("after a long flight");
+}
+
+// The grid on its own against a model of it: items crowded into a few cells (coins
+// converging on the counter) come, move, leave and come back in random order, through
+// rehashes, and every box query finds exactly the live items whose boxes share its cells.
+TEST(ColliderGridModel, CrowdedCellsStayExactThroughMovesAndRemovals) {
+  eng::Random::InitState(7);
+  eng::ColliderGrid grid;
+  struct Box {
+    bool live = false;
+    Vec3 lo{0.f}, hi{0.f};
+  };
+  std::vector<Box> model(300);
+  const auto cell = [](float v) {
+    return static_cast<int>(std::floor(v / eng::ColliderGrid::kCellSize));
+  };
+  const auto randomBox = [](bool crowded) {
+    // Most boxes in two cells, some spread out, a few across many cells (large).
+    const float spread = crowded ? 5.9f : 60.f;
+    const Vec3 at{eng::Random::Range(0.f, spread), eng::Random::Range(0.f, 2.9f),
+                  eng::Random::Range(0.f, spread)};
+    const float size = eng::Random::Range(0.f, 1.f) < 0.05f ? 20.f : 0.5f;
+    return Box{true, at, at + Vec3(size)};
+  };
+  for (int step = 0; step < 4000; ++step) {
+    const uint32_t item = static_cast<uint32_t>(eng::Random::Range(0, 300));
+    Box& b = model[item];
+    const float roll = eng::Random::Range(0.f, 1.f);
+    if (!b.live && roll < 0.8f) {
+      b = randomBox(roll < 0.6f);
+      grid.Insert(item, b.lo, b.hi);
+    } else if (b.live && roll < 0.35f) {
+      grid.Remove(item);
+      b.live = false;
+    } else if (b.live) {
+      b = randomBox(roll < 0.8f);
+      grid.Move(item, b.lo, b.hi);
+    }
+    if (step % 50 != 0) continue;
+    const Box q = randomBox(step % 100 == 0);
+    std::vector<uint32_t> found;
+    grid.Query(q.lo, q.hi, [&](uint32_t i) { found.push_back(i); });
+    std::sort(found.begin(), found.end());
+    ASSERT_TRUE(std::adjacent_find(found.begin(), found.end()) == found.end()) << step;
+    for (uint32_t i = 0; i < model.size(); ++i) {
+      const Box& m = model[i];
+      bool shares = m.live;
+      for (int a = 0; a < 3 && shares; ++a) {
+        shares = cell(m.lo[a]) <= cell(q.hi[a]) && cell(q.lo[a]) <= cell(m.hi[a]);
+      }
+      const bool listed = std::binary_search(found.begin(), found.end(), i);
+      // Large items are handed to every query; small ones only where the cells meet.
+      if (shares) {
+        EXPECT_TRUE(listed) << "step " << step << ", item " << i;
+      } else if (listed) {
+        EXPECT_TRUE(m.live && grid.IsLarge(i)) << "step " << step << ", item " << i;
+      }
+    }
+  }
 }
 
 }  // namespace
