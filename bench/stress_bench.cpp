@@ -15,8 +15,8 @@
 
 namespace {
 
-// Under callgrind (scripts/bench_work.sh) this many frames are counted in instructions: the
-// work a frame does, which neither the machine's load nor its caches move.
+// Under callgrind (scripts/bench_work.sh) this many frames are counted: instructions and
+// simulated cache misses, which the machine's load does not move.
 constexpr int kCountedFrames = 60;
 
 void StressFrame(benchmark::State& state) {
