@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build make pkg-config
+  g++ cmake ninja-build make pkg-config ccache
   nlohmann-json3-dev   # JSON for scenes and the saved document
   libglm-dev           # vector, quaternion and matrix math
   libstb-dev           # stb_truetype / stb_image for text and sprites
