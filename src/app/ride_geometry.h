@@ -5,9 +5,9 @@
 // Scenery is every mesh renderer of the level scene (mesh filters and skinned meshes) on an
 // active object that is not part of an enemy: roads, platforms, lifts, props. An enemy (its
 // model with the EnemyPopIt and everything below it) is what the player looks at, not
-// scenery. Each connected piece of a mesh
-// (triangles sharing vertices, corners that meet welded) is one box, the piece's bounds
-// placed by its object's transform as a world axis-aligned box. Pieces and not whole meshes:
+// scenery. Each connected piece of a mesh (triangles sharing vertices, corners that meet
+// welded) is one box, the piece's bounds placed by its object's transform as a world
+// axis-aligned box. Pieces and not whole meshes:
 // the finish arch is two posts and a beam with an opening the road runs through, and a road
 // segment is a deck between two kerbs, whose tops are not the deck's.
 //
