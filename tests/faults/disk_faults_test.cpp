@@ -4,7 +4,9 @@
 // latest total once storage works again.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -135,6 +137,42 @@ TEST_F(DiskFaults, TheGamePlaysOnLogsOnceKeepsTheLastGoodFileAndRetries) {
     EXPECT_EQ(Logged(logged, eng::LogLevel::Info, "written again"), 1);
     EXPECT_EQ(logged.sink().CountAt(eng::LogLevel::Error), 1);
   }
+}
+
+// Under a file size limit of 0 (`ulimit -f 0`) every write fails with EFBIG, and the kernel
+// would kill the game with SIGXFSZ at the first one. The game ignores the signal and handles
+// the write errors like a full disk: it plays on, one error per file.
+TEST_F(DiskFaults, AFileSizeLimitOfZeroIsHandledLikeAFullDisk) {
+  const fs::path dir = root_ / "limited";
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit none{0, 0};
+    ::getrlimit(RLIMIT_FSIZE, &none);
+    none.rlim_cur = 0;
+    if (::setrlimit(RLIMIT_FSIZE, &none) != 0) ::_exit(10);
+    eng::ScopedLogCapture logged;
+    {
+      GameSession session(dir, eng::AssetDatabase::DefaultRoot());
+      if (!session.Start()) ::_exit(11);
+      for (int frame = 0; frame < 120; ++frame) {
+        if (frame % 20 == 0) SLS::Data().Game.Coins.SetValue(SLS::Data().Game.Coins.Value() + 1);
+        session.world().Frame(1.f / 60.f);
+      }
+      if (session.world().frameCount() != 120) ::_exit(12);
+    }
+    if (Logged(logged, eng::LogLevel::Error, "File too large") != 2) ::_exit(13);
+    if (Logged(logged, eng::LogLevel::Error, "Analytics: could not write") != 1) ::_exit(14);
+    if (Logged(logged, eng::LogLevel::Error, "Prefs: could not write") != 1) ::_exit(15);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "exit " << WEXITSTATUS(status) << " (see the checks in the child)";
+  EXPECT_FALSE(fs::exists(dir / "prefs.json"));
 }
 
 }  // namespace
