@@ -43,8 +43,8 @@ class PreferenceStore {
   // The game quits: persist whatever changed.
   virtual void Flush() = 0;
   // Keeps a copy of `text`, which the game could not read, whole and outside the values (the
-  // desktop writes a file next to its preference file), so that it can stay out of them. True
-  // with `where` naming the copy; false with `where` saying why there is none.
+  // desktop writes a file next to its preference file), so that the values need hold only a
+  // part of it. True with `where` naming the copy; false with `where` saying why there is none.
   virtual bool KeepAside(std::string_view text, std::string& where);
 };
 

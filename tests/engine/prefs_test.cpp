@@ -239,6 +239,7 @@ TEST_F(Prefs, ReadErrorsAreRetriedAndAFileNeverReadIsNeverWrittenOver) {
       {"EIO on one read", Call::Read, EIO, 1, true},
       {"EMFILE on two opens", Call::Open, EMFILE, 2, true},
       {"EINTR on two reads", Call::Read, EINTR, 2, true},
+      {"EINTR on one open", Call::Open, EINTR, 1, true},
       {"EIO on every read", Call::Read, EIO, -1, false},
       {"EMFILE on every open", Call::Open, EMFILE, -1, false},
   };
