@@ -12,13 +12,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   eng::PreferenceMap values;
   std::string problem;
-  const bool complete = eng::FilePreferenceStore::ParseFile(text, values, problem);
+  const bool complete = eng::ParsePreferences(text, values, problem);
   if (complete != problem.empty()) std::abort();
 
-  const std::string written = eng::FilePreferenceStore::FormatFile(values);
+  const std::string written = eng::FormatPreferences(values);
   eng::PreferenceMap again;
   std::string againProblem;
-  if (!eng::FilePreferenceStore::ParseFile(written, again, againProblem)) std::abort();
+  if (!eng::ParsePreferences(written, again, againProblem)) std::abort();
   if (again != values) std::abort();
   return 0;
 }

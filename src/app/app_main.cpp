@@ -16,6 +16,12 @@ int main(int argc, char** argv) {
   if (options.checkAssets) return CheckAssets(options.assets, stdout) == 0 ? 0 : 1;
 
   GameSession session(options.dataDir, options.assets, options.level);
+  if (session.prefs().FolderInUse()) {
+    // A second run on one folder could only lose one of the two runs' progress.
+    std::fprintf(stderr, "The data folder %s is in use by another run of the game; this run %s.\n",
+                 options.dataDir.c_str(), options.headless ? "stops" : "plays on without saving");
+    if (options.headless) return 3;
+  }
   if (!session.Start()) {
     std::fprintf(stderr, "The main scene did not load; see the errors above.\n");
     return 1;

@@ -23,6 +23,9 @@ struct AppOptions {
   bool help = false;  // --help: the usage was printed, nothing else to do
 };
 
-// Fills `out` from the arguments. False, with one line on `err` saying what is wrong and
-// the usage, for an unknown flag or a bad value.
+// Fills `out` from the arguments. False, with one line on `err` saying what is wrong (and
+// the usage where the line alone may not say enough), for an unknown flag or a bad value: a
+// number outside its range (the line names the range), an empty path or one that is the
+// next flag, a `--data-dir` that is (or lies inside) a file, an `--assets` folder that does
+// not exist.
 bool ParseAppOptions(int argc, char** argv, AppOptions& out, std::FILE* err);

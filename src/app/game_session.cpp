@@ -1,5 +1,7 @@
 #include "app/game_session.h"
 
+#include <csignal>
+
 #include "core/save_data.h"
 #include "core/save_document.h"
 #include "core/save_load_system.h"
@@ -19,10 +21,15 @@ void RegisterEverything() {
 }
 
 GameSession::GameSession(const std::filesystem::path& dataDir, const std::filesystem::path& assets,
-                         int startLevel)
-    : prefs_(dataDir), analytics_(dataDir / "analytics.jsonl"), assets_(assets) {
+                         int startLevel, eng::FileCalls& files)
+    : prefs_(dataDir, files),
+      analytics_(prefs_.FolderInUse() ? std::filesystem::path() : dataDir / "analytics.jsonl"),
+      assets_(assets) {
+  // Under a file size limit (ulimit -f) the first write past it would kill the game; with
+  // the signal ignored that write fails with EFBIG, which the stores handle like a full disk.
+  std::signal(SIGXFSZ, SIG_IGN);
   RegisterEverything();
-  if (startLevel >= 0) {
+  if (startLevel >= 0 && !prefs_.FolderInUse()) {
     if (prefs_.HasKey(SaveLoadSystem::DataKey)) {
       eng::log::Warning("--level is for a fresh data folder; this one has progress, kept as it is");
     } else {

@@ -21,9 +21,11 @@ void RegisterEverything();
 class GameSession {
  public:
   // `startLevel` >= 0 writes that saved level index into a data folder that has no saved
-  // document yet (a folder with progress is left as it is, with a warning).
+  // document yet (a folder with progress is left as it is, with a warning). The preference
+  // file is reached through `files`. A data folder in use by another run of the game is
+  // read but not written (`prefs().FolderInUse()`), analytics lines included.
   GameSession(const std::filesystem::path& dataDir, const std::filesystem::path& assets,
-              int startLevel = -1);
+              int startLevel = -1, eng::FileCalls& files = eng::FileCalls::System());
   ~GameSession();
   GameSession(const GameSession&) = delete;
   GameSession& operator=(const GameSession&) = delete;

@@ -120,7 +120,8 @@ int RunFrames(GameSession& session, const AppOptions& options, std::FILE* out) {
   eng::World& world = session.world();
   GameC* game = session.main().game;
   game->OnLevelStart.Subscribe([out](int level) {
-    std::fprintf(out, "  level start: saved index %d, shown as level %d\n", level, level + 1);
+    std::fprintf(out, "  level start: saved index %d, shown as level %lld\n", level,
+                 static_cast<long long>(level) + 1);
   });
   game->OnLevelEnd.Subscribe(
       [out](bool win) { std::fprintf(out, "  level end: %s\n", win ? "win" : "loss"); });

@@ -44,52 +44,25 @@ EM_JS(int, br_storage_write, (const char* key, const char* value), {
   }
 });
 
-WebPreferenceStore::WebPreferenceStore() {
-  char* raw = br_storage_read(kItem);
-  if (!raw) return;
-  const std::string text(raw);
+bool LocalStorage::Read(std::string_view key, std::string& text) {
+  char* raw = br_storage_read(std::string(key).c_str());
+  if (!raw) return false;
+  text = raw;
   std::free(raw);
-  const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-  eng::PreferenceMap values;
-  bool damaged = doc.is_discarded() || !doc.is_object();
-  if (!damaged) {
-    for (auto it = doc.begin(); it != doc.end(); ++it) {
-      if (it->is_number_integer()) {
-        values.emplace(it.key(), static_cast<int>(it->get<long long>()));
-      } else if (it->is_string()) {
-        values.emplace(it.key(), it->get<std::string>());
-      } else {
-        damaged = true;
-      }
-    }
-  }
-  ReplaceValues(std::move(values));
-  if (damaged) {
-    eng::log::Error("The saved preferences were damaged; kept aside as " + std::string(kItem) +
-                    ".corrupt");
-    br_storage_write((std::string(kItem) + ".corrupt").c_str(), text.c_str());
-    MarkDirty();
-  }
+  return true;
 }
 
-bool WebPreferenceStore::Persist(const eng::PreferenceMap& values) {
-  nlohmann::json doc = nlohmann::json::object();
-  for (const auto& [key, value] : values) {
-    if (const int* i = std::get_if<int>(&value)) {
-      doc[key] = *i;
-    } else {
-      doc[key] = std::get<std::string>(value);
-    }
-  }
-  if (br_storage_write(kItem, Dump(doc).c_str())) {
-    if (writeFailing_) eng::log::Info("The preferences are stored again");
-    writeFailing_ = false;
-    return true;
-  }
-  if (!writeFailing_) eng::log::Error("The browser refused to store the preferences; retrying");
-  writeFailing_ = true;
-  return false;
+bool LocalStorage::Write(std::string_view key, std::string_view text) {
+  return br_storage_write(std::string(key).c_str(), std::string(text).c_str()) != 0;
 }
+
+LocalStorage& LocalStorage::Page() {
+  static LocalStorage storage;
+  return storage;
+}
+
+WebPreferenceStore::WebPreferenceStore()
+    : eng::StoragePreferenceStore(LocalStorage::Page(), kItem) {}
 
 // ---- Vibration ------------------------------------------------------------------------
 

@@ -14,23 +14,22 @@
 #include "engine/haptics.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
+#include "engine/storage_prefs.h"
 
-// Every key in one JSON object under the localStorage item "bubbleride.prefs" (ints as
-// numbers, strings as strings), so a write is one item and can never be half done. An item
-// that is not such an object is copied to "bubbleride.prefs.corrupt" with an error logged,
-// and whatever members could be read are kept. Storage that refuses a write (private mode,
-// quota) logs one error for a run of failures and the schedule retries; the game goes on.
-class WebPreferenceStore final : public eng::BufferedPreferenceStore {
+// The page's localStorage.
+class LocalStorage final : public eng::KeyValueStorage {
+ public:
+  static LocalStorage& Page();
+  bool Read(std::string_view key, std::string& text) override;
+  bool Write(std::string_view key, std::string_view text) override;
+};
+
+// The preferences under the localStorage item "bubbleride.prefs" (storage_prefs.h: a damaged
+// item is copied to "bubbleride.prefs.corrupt", or left alone when the copy is refused).
+class WebPreferenceStore final : public eng::StoragePreferenceStore {
  public:
   static constexpr const char* kItem = "bubbleride.prefs";
-  // Reads the item once; later reads come from memory.
   WebPreferenceStore();
-
- protected:
-  bool Persist(const eng::PreferenceMap& values) override;
-
- private:
-  bool writeFailing_ = false;  // the last write failed and was logged
 };
 
 // navigator.vibrate: 12 ms for a light tap, 30 ms for a medium one; silent where the

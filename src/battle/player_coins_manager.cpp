@@ -2,6 +2,7 @@
 
 #include "core/event_aggregator.h"
 #include "core/save_load_system.h"
+#include "engine/math.h"
 #include "game/game_c.h"
 
 namespace {
@@ -44,7 +45,7 @@ void PlayerCoinsManager::CoinsAddedEvenHandler(eng::Component*,
                                                const GameEvents::CoinAddedEvent& eventData) {
   if (SaveLoadSystem* save = SaveLoadSystem::Instance(); save && save->Data()) {
     StoredValue<int>& coins = save->Data()->Game.Coins;
-    coins.SetValue(coins.Value() + eventData.CoinsAdded);
+    coins.SetValue(eng::SaturatingAdd(coins.Value(), eventData.CoinsAdded));
   }
-  _coinsOnCurrentLevel += eventData.CoinsAdded;
+  _coinsOnCurrentLevel = eng::SaturatingAdd(_coinsOnCurrentLevel, eventData.CoinsAdded);
 }

@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <climits>
-
+#include <cmath>
 #include <nlohmann/json.hpp>
+
+#include "engine/json_text.h"
 
 namespace SaveDocument {
 namespace {
@@ -41,6 +43,7 @@ const char* TypeName(const nlohmann::json& j) {
   if (j.is_null()) return "null";
   if (j.is_boolean()) return "a flag";
   if (j.is_number_integer()) return "an integer";
+  if (j.is_number() && !std::isfinite(j.get<double>())) return "a number out of range";
   if (j.is_number()) return "a number with a fraction";
   if (j.is_string()) return "a string";
   if (j.is_array()) return "an array";
@@ -153,9 +156,13 @@ void Write(const SaveLoadData& data, std::string& out) {
 
 ReadResult Read(std::string_view text, SaveLoadData& data) {
   ReadResult result;
-  const nlohmann::json root = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  std::string error;
+  const nlohmann::json root = eng::ReadJson(text, error);
   if (root.is_discarded() || !root.is_object()) return result;
   result.parsed = true;
+  // The document holds names and numbers only, so bad bytes mean damage even where they
+  // spoil no member.
+  if (!eng::IsValidUtf8(text)) result.problems.push_back("the text is not valid UTF-8");
 
   Reader r(result);
   if (const nlohmann::json* game = r.Record(root, "Game", "")) {

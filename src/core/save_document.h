@@ -9,7 +9,9 @@
 //
 // Reading is tolerant: it starts from the tree's current (default) values, every member
 // the document holds replaces its default, missing members keep theirs, unknown members
-// are ignored (and so dropped at the next write). Reading notifies no one.
+// are ignored (and so dropped at the next write). A member that cannot be read (a string, a
+// number out of range such as 1e400) keeps its default and the others are still read.
+// Reading notifies no one.
 #pragma once
 
 #include <string>

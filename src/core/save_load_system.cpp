@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/save_document.h"
+#include "engine/json_text.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/scene_object.h"
@@ -38,13 +39,36 @@ void SaveLoadSystem::Load() {
 
 void SaveLoadSystem::KeepUnreadable(const std::string& text) {
   eng::PreferenceStore& prefs = world().Prefs();
+  // The store writes valid UTF-8 only, so compare and cut the text in that form: a copy kept
+  // in an earlier run then reads back the same.
+  const std::string whole = eng::ValidUtf8(text);
+  const std::string_view head = eng::Utf8Prefix(whole, kMaxUnreadableBytes);
   std::string key = UnreadableKey;
-  for (int n = 1; prefs.HasKey(key) && prefs.GetString(key, "") != text; ++n) {
+  for (int n = 1; prefs.HasKey(key); ++n) {
+    const std::string held = prefs.GetString(key, "");
+    if (held == head || held == whole) {
+      eng::log::Error("The unreadable saved text is kept under \"" + key + "\"", {nullptr, this});
+      return;
+    }
     key = std::string(UnreadableKey) + "." + std::to_string(n);
   }
-  prefs.SetString(key, text);
+  std::string where;
+  if (head.size() == whole.size()) {
+    prefs.SetString(key, whole);
+    eng::log::Error("The unreadable saved text is kept under \"" + key + "\"", {nullptr, this});
+  } else if (prefs.KeepAside(text, where)) {
+    // A huge text in the store would be rewritten at every save.
+    prefs.SetString(key, head);
+    eng::log::Error("The unreadable saved text is kept under \"" + key + "\" (its first " +
+                        std::to_string(head.size()) + " bytes) and whole in " + where,
+                    {nullptr, this});
+  } else {
+    prefs.SetString(key, whole);
+    eng::log::Error("The unreadable saved text is kept under \"" + key +
+                        "\" (no copy of it could be made: " + where + ")",
+                    {nullptr, this});
+  }
   prefs.Save();
-  eng::log::Error("The unreadable saved text is kept under \"" + key + "\"", {nullptr, this});
 }
 
 void SaveLoadSystem::Save() {

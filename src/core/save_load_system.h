@@ -15,7 +15,9 @@
 // Text under "Data" that is not the document (not JSON, no root object, members of the
 // wrong type) is not fatal: what can be read is read, the rest keeps its defaults, an
 // error line says what was wrong, and the original text is kept under "Data.unreadable"
-// (or "Data.unreadable.N" when that key holds different text) so nothing is lost.
+// (or "Data.unreadable.N" when that key holds different text) so nothing is lost. A text
+// over kMaxUnreadableBytes is kept there only in part, and whole, once, in a copy outside
+// the values (PreferenceStore::KeepAside: a file next to the desktop's preference file).
 //
 // Created before every other component of its scene (kCreationOrder), so that the tree
 // exists when the others are created. Its object survives scene loads.
@@ -35,6 +37,7 @@ class SaveLoadSystem : public eng::Component {
   static constexpr int kCreationOrder = -200;
   static constexpr const char* DataKey = "Data";
   static constexpr const char* UnreadableKey = "Data.unreadable";
+  static constexpr size_t kMaxUnreadableBytes = 64 * 1024;
 
   float saveDelay = 1.f;  // designer: length of the save window, seconds
   static void DescribeFields(eng::Fields<SaveLoadSystem>& f) {

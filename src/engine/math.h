@@ -17,6 +17,8 @@
 // never allocate.
 #pragma once
 
+#include <climits>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -78,6 +80,13 @@ Quat RotateTowards(Quat from, Quat to, float maxDegrees);
 Mat4 TRS(Vec3 pos, Quat rot, Vec3 scale);
 
 // --- Scalars ------------------------------------------------------------------------------
+
+// a + b held within the int range: saved counters stop at their limit instead of wrapping.
+inline int SaturatingAdd(int a, int b) {
+  int sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? INT_MAX : INT_MIN;
+}
 
 inline float Clamp(float v, float lo, float hi) {
   return v < lo ? lo : (v > hi ? hi : v);

@@ -3,15 +3,20 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <thread>
 #include <vector>
 
+#include "engine/json_text.h"
 #include "engine/log.h"
 
 namespace eng {
@@ -113,25 +118,20 @@ bool MemoryPreferenceStore::Persist(const PreferenceMap& values) {
   return true;
 }
 
-// --- FilePreferenceStore ----------------------------------------------------------------------
+bool PreferenceStore::KeepAside(std::string_view, std::string& where) {
+  where = "this store keeps no copies";
+  return false;
+}
+
+bool MemoryPreferenceStore::KeepAside(std::string_view text, std::string& where) {
+  keptAside_.emplace_back(text);
+  where = "copy " + std::to_string(keptAside_.size());
+  return true;
+}
+
+// --- The stored text --------------------------------------------------------------------------
 
 namespace {
-
-namespace fs = std::filesystem;
-
-fs::path WithSuffix(const fs::path& file, std::string_view suffix) {
-  fs::path result = file;
-  result += suffix;
-  return result;
-}
-
-// Makes the rename itself durable; without it a power cut may bring back the old file.
-void SyncDirectory(const fs::path& dir) {
-  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
 
 bool ReadInt(const nlohmann::json& value, int* out) {
   if (value.is_number_unsigned()) {
@@ -149,15 +149,162 @@ bool ReadInt(const nlohmann::json& value, int* out) {
   return false;
 }
 
+std::string QuotedList(const std::vector<std::string>& names) {
+  std::string list;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) list += ", ";
+    list += '"' + names[i] + '"';
+  }
+  return list;
+}
+
 }  // namespace
 
-FilePreferenceStore::FilePreferenceStore(std::filesystem::path dataDir)
-    : dir_(std::move(dataDir)), file_(dir_ / "prefs.json") {
+bool ParsePreferences(std::string_view text, PreferenceMap& values, std::string& problem) {
+  values.clear();
+  std::string error;
+  const nlohmann::json doc = ReadJson(text, error);
+  if (doc.is_discarded()) {
+    problem = "is not valid JSON (" + error + ")";
+    return false;
+  }
+  if (!doc.is_object()) {
+    problem = "holds no JSON object";
+    return false;
+  }
+  std::vector<std::string> dropped;
+  std::vector<std::string> badText;
+  for (const auto& [rawKey, value] : doc.items()) {
+    std::string key = ValidUtf8(rawKey);
+    int number = 0;
+    if (value.is_string()) {
+      const std::string& raw = value.get_ref<const std::string&>();
+      if (key != rawKey || !IsValidUtf8(raw)) badText.push_back(key);
+      values.insert_or_assign(std::move(key), ValidUtf8(raw));
+    } else if (ReadInt(value, &number)) {
+      if (key != rawKey) badText.push_back(key);
+      values.insert_or_assign(std::move(key), number);
+    } else {
+      dropped.push_back(ValidUtf8(rawKey));
+    }
+  }
+  if (dropped.empty() && badText.empty()) return true;
+  problem.clear();
+  if (!dropped.empty()) {
+    problem = "has members that are neither an int nor a string (" + QuotedList(dropped) + ")";
+  }
+  if (!badText.empty()) {
+    if (!problem.empty()) problem += " and ";
+    problem += "has text that is not valid UTF-8 (" + QuotedList(badText) + ")";
+  }
+  problem += "; kept the other members";
+  return false;
+}
+
+std::string FormatPreferences(const PreferenceMap& values, bool compact) {
+  nlohmann::json doc = nlohmann::json::object();
+  for (const auto& [key, value] : values) {
+    if (const int* number = std::get_if<int>(&value)) {
+      doc[key] = *number;
+    } else {
+      doc[key] = *std::get_if<std::string>(&value);
+    }
+  }
+  // Replace invalid UTF-8 instead of failing: the game must not stop over a bad string.
+  std::string text =
+      doc.dump(compact ? -1 : 2, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (!compact) text += '\n';
+  return text;
+}
+
+// --- FilePreferenceStore ----------------------------------------------------------------------
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path WithSuffix(const fs::path& file, std::string_view suffix) {
+  fs::path result = file;
+  result += suffix;
+  return result;
+}
+
+std::string Reason(int err) {
+  return std::strerror(err);
+}
+
+// Makes the rename itself durable; without it a power cut may bring back the old file.
+void SyncDirectory(const fs::path& dir) {
+  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// The folder locks this process holds, by lock file: stores of one process share a hold.
+struct HeldLock {
+  int fd = -1;
+  int stores = 0;
+  FileCalls* calls = nullptr;
+};
+std::map<std::string, HeldLock>& HeldLocks() {
+  static std::map<std::string, HeldLock> locks;
+  return locks;
+}
+
+fs::path LockFile(const fs::path& dir) {
+  return dir / "instance.lock";
+}
+
+std::string LockKey(const fs::path& dir) {
+  std::error_code ec;
+  const fs::path canonical = fs::weakly_canonical(LockFile(dir), ec);
+  return ec ? LockFile(dir).string() : canonical.string();
+}
+
+// A temp file name no other process uses: the process id and a count of this process's temp
+// files. A leftover of the same name (a killed process of the same id) is skipped by O_EXCL.
+fs::path TempName(const fs::path& target) {
+  static unsigned serial = 0;
+  return WithSuffix(target,
+                    "." + std::to_string(::getpid()) + "." + std::to_string(++serial) + ".tmp");
+}
+
+bool IsTempName(const std::string& name, const std::string& file) {
+  if (name == file + ".tmp") return true;  // the single name of older builds
+  return name.size() > file.size() + 5 && name.compare(0, file.size() + 1, file + ".") == 0 &&
+         name.compare(name.size() - 4, 4, ".tmp") == 0;
+}
+
+// Where a write of `file` must land: the file itself, or the final target of the symbolic
+// link it is, so that the link stays a link.
+bool WriteTarget(const fs::path& file, fs::path& target, std::string& reason) {
+  target = file;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(target, ec))) return true;
+    const fs::path to = fs::read_symlink(target, ec);
+    if (ec) {
+      reason = "could not read the link " + target.string() + " (" + ec.message() + ")";
+      return false;
+    }
+    target = (to.is_absolute() ? to : target.parent_path() / to).lexically_normal();
+  }
+  reason = "the links from " + file.string() + " go round in a loop";
+  return false;
+}
+
+}  // namespace
+
+FilePreferenceStore::FilePreferenceStore(std::filesystem::path dataDir, FileCalls& calls)
+    : calls_(calls), dir_(std::move(dataDir)), file_(dir_ / "prefs.json") {
+  TakeLock();
   Load();
 }
 
 FilePreferenceStore::~FilePreferenceStore() {
   Flush();
+  ReleaseLock();
 }
 
 std::filesystem::path FilePreferenceStore::DefaultDataDir() {
@@ -170,99 +317,217 @@ std::filesystem::path FilePreferenceStore::DefaultDataDir() {
   return fs::path(".") / "bubbleride-data";
 }
 
-void FilePreferenceStore::Load() {
-  std::FILE* f = std::fopen(file_.c_str(), "rb");
-  if (!f) {
-    if (errno == ENOENT || errno == ENOTDIR) return;  // first run: nothing saved yet
-    MoveAside(std::string("could not be opened (") + std::strerror(errno) + ")");
+void FilePreferenceStore::TakeLock() {
+  std::error_code ec;
+  if (!dir_.empty()) fs::create_directories(dir_, ec);
+  const std::string key = LockKey(dir_);
+  auto& held = HeldLocks();
+  if (auto it = held.find(key); it != held.end()) {
+    ++it->second.stores;
+    lock_ = Lock::Held;
     return;
   }
-  std::string text;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  const bool readFailed = std::ferror(f) != 0;
-  const int readErrno = errno;
-  std::fclose(f);
-  if (readFailed) {
-    MoveAside(std::string("could not be read (") + std::strerror(readErrno) + ")");
+  // No folder (yet) to lock: the first write tries again.
+  const int fd =
+      calls_.Open(LockFile(dir_).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return;
+  if (calls_.Flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    calls_.Close(fd);
+    if (err != EWOULDBLOCK) return;
+    lock_ = Lock::Busy;
+    log::Error("Prefs: the data folder " + dir_.string() +
+               " is in use by another run of the game; this one plays on without saving");
     return;
   }
+  held.emplace(key, HeldLock{fd, 1, &calls_});
+  lock_ = Lock::Held;
+  RemoveLeftoverTempFiles();
+}
 
+void FilePreferenceStore::ReleaseLock() {
+  if (lock_ != Lock::Held) return;
+  auto& held = HeldLocks();
+  auto it = held.find(LockKey(dir_));
+  if (it == held.end()) return;
+  if (--it->second.stores > 0) return;
+  it->second.calls->Close(it->second.fd);  // closing the last descriptor lets the lock go
+  held.erase(it);
+}
+
+// Temp files of runs that were killed in the middle of a write: with the lock held no other
+// run is writing one, so they are garbage. Folders and other odd entries are left alone.
+void FilePreferenceStore::RemoveLeftoverTempFiles() {
+  std::error_code ec;
+  const std::string file = file_.filename().string();
+  for (fs::directory_iterator it(dir_.empty() ? fs::path(".") : dir_, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (!IsTempName(it->path().filename().string(), file)) continue;
+    std::error_code typeEc;
+    const fs::file_status status = it->symlink_status(typeEc);
+    if (fs::is_regular_file(status) || fs::is_symlink(status)) fs::remove(it->path(), typeEc);
+  }
+}
+
+FilePreferenceStore::ReadOutcome FilePreferenceStore::ReadOnce(std::string& text,
+                                                               std::string& reason) {
+  text.clear();
+  // Non-blocking, so that a pipe planted under the name cannot hang the start.
+  const int fd = calls_.Open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return ReadOutcome::Missing;  // nothing saved yet
+    reason = "could not be opened (" + Reason(errno) + ")";
+    return ReadOutcome::Failed;
+  }
+  ReadOutcome outcome = ReadOutcome::Read;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    reason = "could not be read (" + Reason(errno) + ")";
+    outcome = ReadOutcome::Failed;
+  } else if (!S_ISREG(st.st_mode)) {
+    reason = "is not a regular file";
+    outcome = ReadOutcome::Failed;
+  } else if (static_cast<unsigned long long>(st.st_size) > kMaxFileSize) {
+    reason = "is larger than 1 MB (" + std::to_string(st.st_size) + " bytes) and was not read";
+    outcome = ReadOutcome::TooLarge;
+  } else {
+    char buffer[16384];
+    for (;;) {
+      const ssize_t n = calls_.Read(fd, buffer, sizeof buffer);
+      if (n == 0) break;
+      if (n < 0) {
+        reason = "could not be read (" + Reason(errno) + ")";
+        outcome = ReadOutcome::Failed;
+        break;
+      }
+      text.append(buffer, static_cast<size_t>(n));
+      if (text.size() > kMaxFileSize) {  // it grew while being read
+        reason = "is larger than 1 MB and was not read";
+        outcome = ReadOutcome::TooLarge;
+        break;
+      }
+    }
+  }
+  calls_.Close(fd);
+  if (outcome != ReadOutcome::Read) text.clear();
+  return outcome;
+}
+
+void FilePreferenceStore::Load() {
+  std::string text;
+  std::string reason;
+  ReadOutcome outcome = ReadOutcome::Failed;
+  for (int attempt = 1; attempt <= kReadTries; ++attempt) {
+    outcome = ReadOnce(text, reason);
+    if (outcome != ReadOutcome::Failed) break;
+    // A busy disk or a moment without free descriptors passes; a damaged file does not.
+    if (attempt < kReadTries) std::this_thread::sleep_for(std::chrono::milliseconds(kReadRetryMs));
+  }
+  switch (outcome) {
+    case ReadOutcome::Missing:
+      return;
+    case ReadOutcome::Failed:
+      leaveFile_ = true;
+      log::Error("Prefs: " + file_.string() + " " + reason + " after " +
+                 std::to_string(kReadTries) +
+                 " tries; playing on with the defaults, and this run does not write over it");
+      return;
+    case ReadOutcome::TooLarge:
+      MoveAside(reason);
+      return;
+    case ReadOutcome::Read:
+      break;
+  }
   PreferenceMap values;
   std::string problem;
-  const bool complete = ParseFile(text, values, problem);
+  const bool complete = ParsePreferences(text, values, problem);
   ReplaceValues(std::move(values));
   if (!complete) MoveAside(problem);
 }
 
-bool FilePreferenceStore::ParseFile(std::string_view text, PreferenceMap& values,
-                                    std::string& problem) {
-  values.clear();
-  const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-  if (doc.is_discarded()) {
-    problem = "is not valid JSON";
-    return false;
+void FilePreferenceStore::MoveAside(const std::string& problem) {
+  if (lock_ == Lock::Busy) {
+    // The other run owns the file; it deals with the damage.
+    log::Error("Prefs: " + file_.string() + " " + problem);
+    return;
   }
-  if (!doc.is_object()) {
-    problem = "holds no JSON object";
-    return false;
+  fs::path target;
+  std::string linkProblem;
+  std::error_code ec;
+  if (!WriteTarget(file_, target, linkProblem)) {
+    ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+  } else {
+    fs::path aside = WithSuffix(target, ".corrupt");
+    for (int i = 1; fs::exists(fs::symlink_status(aside, ec)) && i < 1000; ++i) {
+      aside = WithSuffix(target, ".corrupt." + std::to_string(i));
+    }
+    if (calls_.Rename(target.c_str(), aside.c_str()) == 0) {
+      log::Error("Prefs: " + file_.string() + " " + problem + "; moved it to " + aside.string());
+      // Write what was recovered to a fresh file soon, rather than only at the next change.
+      MarkDirty();
+      return;
+    }
+    ec = std::error_code(errno, std::generic_category());
   }
-  std::vector<std::string> dropped;
-  for (const auto& [key, value] : doc.items()) {
-    int number = 0;
-    if (value.is_string()) {
-      values.emplace(key, value.get<std::string>());
-    } else if (ReadInt(value, &number)) {
-      values.emplace(key, number);
+  leaveFile_ = true;  // writing now would destroy the only copy
+  log::Error("Prefs: " + file_.string() + " " + problem + "; could not move it aside (" +
+             (linkProblem.empty() ? ec.message() : linkProblem) +
+             "), so this run does not write over it");
+}
+
+bool FilePreferenceStore::WriteNewFile(const fs::path& path, std::string_view text) {
+  const int fd =
+      calls_.Open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (size_t done = 0; ok && done < text.size();) {
+    const ssize_t n = calls_.Write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      ok = false;
     } else {
-      dropped.push_back(key);
+      done += static_cast<size_t>(n);
     }
   }
-  if (dropped.empty()) return true;
-  problem = "has members that are neither an int nor a string (";
-  for (size_t i = 0; i < dropped.size(); ++i) {
-    if (i > 0) problem += ", ";
-    problem += '"' + dropped[i] + '"';
+  if (ok && calls_.Fsync(fd) != 0) ok = false;
+  int err = errno;
+  if (calls_.Close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
   }
-  problem += "); kept the other members";
+  if (!ok) {
+    ::unlink(path.c_str());
+    errno = err;
+  }
+  return ok;
+}
+
+bool FilePreferenceStore::KeepAside(std::string_view text, std::string& where) {
+  if (lock_ == Lock::Busy) {
+    where = "the data folder is in use by another run of the game";
+    return false;
+  }
+  for (int n = 0; n < 1000; ++n) {
+    const fs::path path =
+        WithSuffix(file_, n == 0 ? ".unreadable" : ".unreadable." + std::to_string(n));
+    if (WriteNewFile(path, text)) {
+      SyncDirectory(dir_);
+      where = path.string();
+      return true;
+    }
+    if (errno != EEXIST) {
+      where = "could not write " + path.string() + " (" + Reason(errno) + ")";
+      return false;
+    }
+  }
+  where = "every name for the copy is taken";
   return false;
 }
 
-std::string FilePreferenceStore::FormatFile(const PreferenceMap& values) {
-  nlohmann::json doc = nlohmann::json::object();
-  for (const auto& [key, value] : values) {
-    if (const int* number = std::get_if<int>(&value)) {
-      doc[key] = *number;
-    } else {
-      doc[key] = *std::get_if<std::string>(&value);
-    }
-  }
-  // Replace invalid UTF-8 instead of failing: the game must not stop over a bad string.
-  std::string text = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-  text += '\n';
-  return text;
-}
-
-void FilePreferenceStore::MoveAside(const std::string& problem) {
-  std::error_code ec;
-  fs::path aside = WithSuffix(file_, ".corrupt");
-  for (int i = 1; fs::exists(fs::symlink_status(aside, ec)) && i < 1000; ++i) {
-    aside = WithSuffix(file_, ".corrupt." + std::to_string(i));
-  }
-  fs::rename(file_, aside, ec);
-  if (ec) {
-    log::Error("Prefs: " + file_.string() + " " + problem +
-               "; could not move it aside: " + ec.message());
-    return;
-  }
-  log::Error("Prefs: " + file_.string() + " " + problem + "; moved it to " + aside.string());
-  // Write what was recovered to a fresh file soon, rather than only at the next change.
-  MarkDirty();
-}
-
 bool FilePreferenceStore::Persist(const PreferenceMap& values) {
-  const std::string text = FormatFile(values);
+  // Said once when it was found; the values stay dirty, as nothing reached storage.
+  if (lock_ == Lock::Busy || leaveFile_) return false;
 
   auto fail = [&](const std::string& reason) {
     // The schedule retries about once a second; one line per run of failures is enough.
@@ -278,28 +543,31 @@ bool FilePreferenceStore::Persist(const PreferenceMap& values) {
     fs::create_directories(dir_, ec);
     if (ec) return fail("could not create " + dir_.string() + " (" + ec.message() + ")");
   }
+  if (lock_ == Lock::None) {
+    TakeLock();  // the folder may exist only now
+    if (lock_ == Lock::Busy) return false;
+  }
 
-  const fs::path tmp = WithSuffix(file_, ".tmp");
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return fail("could not create " + tmp.string() + " (" + std::strerror(errno) + ")");
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 &&
-            ::fsync(::fileno(f)) == 0;
-  int err = errno;
-  if (std::fclose(f) != 0 && ok) {
-    ok = false;
-    err = errno;
+  fs::path target;
+  std::string reason;
+  if (!WriteTarget(file_, target, reason)) return fail(reason);
+  const std::string text = FormatPreferences(values);
+  fs::path tmp;
+  bool written = false;
+  // A name of this process's own is taken only by a leftover of a killed process of the same
+  // id; the next count is free.
+  for (int attempt = 0; attempt < 16 && !written; ++attempt) {
+    tmp = TempName(target);
+    written = WriteNewFile(tmp, text);
+    if (!written && errno != EEXIST) break;
   }
-  if (!ok) {
-    fs::remove(tmp, ec);
-    return fail(std::string(std::strerror(err)));
+  if (!written) return fail(Reason(errno));
+  if (calls_.Rename(tmp.c_str(), target.c_str()) != 0) {
+    const std::string why = Reason(errno);
+    ::unlink(tmp.c_str());
+    return fail(why);
   }
-  fs::rename(tmp, file_, ec);
-  if (ec) {
-    const std::string reason = ec.message();
-    fs::remove(tmp, ec);
-    return fail(reason);
-  }
-  SyncDirectory(dir_);
+  SyncDirectory(target.parent_path());
   if (writeFailing_) {
     writeFailing_ = false;
     log::Info("Prefs: " + file_.string() + " is written again");

@@ -14,6 +14,9 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
+
+#include "engine/file_calls.h"
 
 namespace eng {
 
@@ -39,11 +42,25 @@ class PreferenceStore {
   virtual void Tick(float dt) = 0;
   // The game quits: persist whatever changed.
   virtual void Flush() = 0;
+  // Keeps a copy of `text`, which the game could not read, whole and outside the values (the
+  // desktop writes a file next to its preference file), so that the values need hold only a
+  // part of it. True with `where` naming the copy; false with `where` saying why there is none.
+  virtual bool KeepAside(std::string_view text, std::string& where);
 };
 
 using PreferenceValue = std::variant<int, std::string>;
 // Ordered so that anything written from it comes out in the same order every time.
 using PreferenceMap = std::map<std::string, PreferenceValue, std::less<>>;
+
+// Reads stored preferences: one JSON object, ints as numbers, strings as strings. True when
+// every member was read; false with `problem` saying what was wrong (e.g. "is not valid
+// JSON") and `values` holding what could be read: a member of another kind (1.5, 1e400, an
+// array) or an int out of range is left out, text that is not valid UTF-8 is kept with
+// U+FFFD for the bad bytes.
+bool ParsePreferences(std::string_view text, PreferenceMap& values, std::string& problem);
+// The text for `values` that ParsePreferences reads back as the same values: keys sorted,
+// two-space indents and a final newline, or one line with `compact`.
+std::string FormatPreferences(const PreferenceMap& values, bool compact = false);
 
 // The values in memory and the write-behind schedule shared by the concrete stores; a
 // subclass only says how a snapshot reaches storage.
@@ -93,42 +110,69 @@ class MemoryPreferenceStore final : public BufferedPreferenceStore {
   int PersistCount() const { return persistCount_; }
   // A copy of the values as of the last write: what "storage" holds.
   const PreferenceMap& Persisted() const { return persisted_; }
+  // Keeps the copies in memory, named "copy N" from 1.
+  bool KeepAside(std::string_view text, std::string& where) override;
+  const std::vector<std::string>& KeptAside() const { return keptAside_; }
 
  protected:
   bool Persist(const PreferenceMap& values) override;
 
  private:
   PreferenceMap persisted_;
+  std::vector<std::string> keptAside_;
   int saveCount_ = 0;
   int persistCount_ = 0;
 };
 
-// Desktop store: one JSON object in `<dataDir>/prefs.json`, ints as numbers, strings as
-// strings, keys in sorted order. A write goes to `prefs.json.tmp`, is synced, then renamed
-// over the old file, so a crash leaves either the old or the new file, never a torn one.
-// A file that cannot be read fully is moved aside to `prefs.json.corrupt` (or a numbered
-// name) with an error in the log; whatever members could be read are kept and rewritten.
-// A failed write (full disk, read-only folder) never stops the game: the last good file
-// stays as it was, the values stay dirty in memory and the schedule retries one write delay
-// later. Only the first failure of a run of failures is logged, with one info line when
-// writing works again, so a broken disk does not flood the log.
+// Desktop store: one JSON object in `<dataDir>/prefs.json` (FormatPreferences).
+//
+// One run of the game at a time: the store holds an advisory lock (`flock`) on
+// `<dataDir>/instance.lock` for its lifetime. A store that finds the folder in use by another
+// process says so in one error line, reads the values and never writes (`FolderInUse`);
+// stores of one process share the process's hold.
+//
+// Reading: a read that fails (EIO, EMFILE, EINTR, ...) is tried three times, 10 ms apart. If
+// it still fails, the store starts from no values and never writes over that file in this run
+// (one error line), so the next start finds the progress. Only a file that was read whole
+// and does not parse is damaged: it is moved aside to `prefs.json.corrupt` (or a numbered
+// name) with an error line, and what could be read is kept and written to a fresh file soon.
+// A file over kMaxFileSize is not parsed at all: it is moved aside whole. A damaged file that
+// cannot be moved aside is not written over in this run either.
+//
+// Writing goes to a temp file of a name unique to the process, created with
+// O_CREAT|O_EXCL|O_NOFOLLOW next to the file, synced, then renamed over it, so a crash leaves
+// the old or the new file, never a torn one, and a name planted in the folder is never
+// followed. A `prefs.json` that is a symbolic link stays one: the new file goes next to the
+// link's target and replaces the target. A failed write (full disk, read-only folder, a file
+// size limit) never stops the game: the last good file stays as it was, the values stay dirty
+// in memory and the schedule retries one write delay later. Only the first failure of a run
+// of failures is logged, with one info line when writing works again.
 class FilePreferenceStore final : public BufferedPreferenceStore {
  public:
-  // Reads the text of a preference file into `values`. True when every member was read;
-  // false with `problem` saying what was wrong (e.g. "is not valid JSON"), and `values`
-  // holding the members that could be read.
-  static bool ParseFile(std::string_view text, PreferenceMap& values, std::string& problem);
-  // The file's text for `values`: what ParseFile reads back as the same values.
-  static std::string FormatFile(const PreferenceMap& values);
+  // Larger files are not the game's own (its document is under 1 KB) and are not parsed.
+  static constexpr size_t kMaxFileSize = size_t{1} << 20;
+  static constexpr int kReadTries = 3;
+  static constexpr int kReadRetryMs = 10;
 
-  // Loads `<dataDir>/prefs.json` if there is one. The folder is created at the first write.
-  explicit FilePreferenceStore(std::filesystem::path dataDir);
-  // Flushes, so changes made since the last write are not lost.
+  // Takes the folder's lock and loads `<dataDir>/prefs.json` if there is one, creating the
+  // folder if needed. Every file operation goes through `calls`.
+  explicit FilePreferenceStore(std::filesystem::path dataDir,
+                               FileCalls& calls = FileCalls::System());
+  // Flushes, so changes made since the last write are not lost, then lets the lock go.
   ~FilePreferenceStore() override;
   FilePreferenceStore(const FilePreferenceStore&) = delete;
   FilePreferenceStore& operator=(const FilePreferenceStore&) = delete;
 
   const std::filesystem::path& FilePath() const { return file_; }
+  // Another process holds the folder: this store never writes.
+  bool FolderInUse() const { return lock_ == Lock::Busy; }
+  // The file could not be read, or a damaged one could not be moved aside: this store never
+  // writes over it.
+  bool LeavesFileAlone() const { return leaveFile_; }
+
+  // Writes `text` to `prefs.json.unreadable` (or `.unreadable.N` when taken) next to the
+  // preference file, synced.
+  bool KeepAside(std::string_view text, std::string& where) override;
 
   // The user's data folder: `$XDG_DATA_HOME/bubbleride`, else
   // `$HOME/.local/share/bubbleride`, else `./bubbleride-data`. Relative or empty variables
@@ -139,11 +183,23 @@ class FilePreferenceStore final : public BufferedPreferenceStore {
   bool Persist(const PreferenceMap& values) override;
 
  private:
-  void Load();
-  void MoveAside(const std::string& problem);
+  enum class Lock { None, Held, Busy };
+  enum class ReadOutcome { Read, Missing, TooLarge, Failed };
 
+  void TakeLock();
+  void ReleaseLock();
+  void RemoveLeftoverTempFiles();
+  void Load();
+  ReadOutcome ReadOnce(std::string& text, std::string& reason);
+  void MoveAside(const std::string& problem);
+  // Writes all of `text` to a new file at `path` (O_EXCL), synced; false with errno set.
+  bool WriteNewFile(const std::filesystem::path& path, std::string_view text);
+
+  FileCalls& calls_;
   std::filesystem::path dir_;
   std::filesystem::path file_;
+  Lock lock_ = Lock::None;
+  bool leaveFile_ = false;
   bool writeFailing_ = false;  // the last write failed and was logged
 };
 

@@ -1,6 +1,7 @@
 #include "game/analytics_helper.h"
 
 #include "engine/analytics.h"
+#include "engine/math.h"
 #include "engine/prefs.h"
 #include "engine/world.h"
 
@@ -38,7 +39,7 @@ std::string AnalyticsHelper::GetCurrentLevelName() {
 
 void AnalyticsHelper::IncrementLevel() {
   eng::PreferenceStore& prefs = W().Prefs();
-  prefs.SetInt(LevelKey, GetCurrentLevelIndex() + 1);
+  prefs.SetInt(LevelKey, eng::SaturatingAdd(GetCurrentLevelIndex(), 1));
   prefs.Save();
 }
 

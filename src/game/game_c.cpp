@@ -2,6 +2,7 @@
 
 #include "core/coroutine_template.h"
 #include "core/save_load_system.h"
+#include "engine/math.h"
 #include "engine/world.h"
 #include "game/analytics_helper.h"
 
@@ -29,7 +30,7 @@ void GameC::LoadLevel() {
 void GameC::UnloadLevel(bool nextLvl) {
   if (!nextLvl) return;
   StoredValue<int>& level = SLS::Data().Game.Level;
-  level.SetValue(level.Value() + 1);
+  level.SetValue(eng::SaturatingAdd(level.Value(), 1));
 }
 
 void GameC::LevelEnd(bool playerWin) {

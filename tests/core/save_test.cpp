@@ -97,9 +97,18 @@ TEST_F(SavedData, UnreadableTextsGiveDefaultsAnErrorAndABackup) {
     std::string stored;
     const char* problem;
     std::string written;
+    std::string kept = {};  // under "Data.unreadable"; empty: `stored` as it is
   };
   const Case cases[] = {
       {"Level 3, coins 10", "is not a JSON object", kFresh},
+      {R"({"Game":{"Level":{"Value":4},"Coins":{"Value":1e400}},"Settings":{"SoundEnabled":{"Value":false}}})",
+       "Game.Coins.Value is a number out of range, expected an integer",
+       R"({"Game":{"Level":{"Value":4},"Coins":{"Value":0},"TutorialShown":{"Value":false}},)"
+       R"("Settings":{"SoundEnabled":{"Value":false},"VibrationEnabled":{"Value":true}},)"
+       R"("TutorialData":{"Passed":{"Value":[]}}})"},
+      {"{\"Game\":{\"Le\xffvel\":{\"Value\":4},\"Coins\":{\"Value\":7}}}",
+       "the text is not valid UTF-8", WithCoins(7),
+       "{\"Game\":{\"Le\xef\xbf\xbdvel\":{\"Value\":4},\"Coins\":{\"Value\":7}}}"},
       {"[1,2,3]", "is not a JSON object", kFresh},
       {"\"Data\"", "is not a JSON object", kFresh},
       {R"({"Game":{"Level":{"Value":"x"},"Coins":{"Value":7}}})",
@@ -134,12 +143,13 @@ TEST_F(SavedData, UnreadableTextsGiveDefaultsAnErrorAndABackup) {
 
     EXPECT_EQ(LoggedContaining(eng::LogLevel::Error, c.problem), 1);
     EXPECT_EQ(LoggedContaining(eng::LogLevel::Error, SaveLoadSystem::UnreadableKey), 1);
-    EXPECT_EQ(Stored(SaveLoadSystem::UnreadableKey), c.stored);
+    const std::string kept = c.kept.empty() ? c.stored : c.kept;
+    EXPECT_EQ(Stored(SaveLoadSystem::UnreadableKey), kept);
     EXPECT_NE(prefs.Persisted().find(SaveLoadSystem::UnreadableKey), prefs.Persisted().end());
 
     SLS::Save();
     EXPECT_EQ(Stored(SaveLoadSystem::DataKey), c.written);
-    EXPECT_EQ(Stored(SaveLoadSystem::UnreadableKey), c.stored);
+    EXPECT_EQ(Stored(SaveLoadSystem::UnreadableKey), kept);
   }
 }
 
@@ -157,6 +167,25 @@ TEST_F(SavedData, ALaterDifferentUnreadableTextDoesNotOverwriteTheFirstBackup) {
   EXPECT_EQ(Stored("Data.unreadable"), first);
   EXPECT_EQ(Stored("Data.unreadable.1"), second);
   EXPECT_FALSE(prefs.HasKey("Data.unreadable.2"));
+}
+
+// A huge damaged text would be rewritten with every save: the store keeps only its start, and
+// the whole text once in a copy of its own.
+TEST_F(SavedData, AHugeUnreadableTextIsKeptInPartAndWholeInOneCopy) {
+  std::string huge = R"({"Game":{"Coins":{"Value":)";
+  while (huge.size() < 3 * SaveLoadSystem::kMaxUnreadableBytes) huge += "\xc3\xbc";  // 2-byte ü
+  BootWith(huge);
+  const std::string kept = Stored(SaveLoadSystem::UnreadableKey);
+  EXPECT_LE(kept.size(), SaveLoadSystem::kMaxUnreadableBytes);
+  EXPECT_GE(kept.size(), SaveLoadSystem::kMaxUnreadableBytes - 1);
+  EXPECT_EQ(huge.compare(0, kept.size(), kept), 0) << "the start, cut between characters";
+  EXPECT_EQ(prefs.KeptAside(), std::vector<std::string>{huge});
+  EXPECT_EQ(LoggedContaining(eng::LogLevel::Error, "whole in copy 1"), 1);
+
+  StartWorld();  // the same text again, as when the player quits before the next save
+  BootWith(huge);
+  EXPECT_EQ(prefs.KeptAside().size(), 1u) << "one copy";
+  EXPECT_FALSE(prefs.HasKey("Data.unreadable.1"));
 }
 
 class SaveWindow : public SavedData {

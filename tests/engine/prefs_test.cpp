@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 
+#include "engine/faulty_file_calls.h"
 #include "engine/log.h"
 
 namespace eng {
@@ -173,15 +176,24 @@ TEST_F(Prefs, FileIsSortedJsonAndNoTempFileIsLeftBehind) {
 TEST_F(Prefs, UnreadableFileIsMovedAsideAndWhatCanBeReadIsKept) {
   struct Case {
     const char* name;
-    const char* bytes;
+    std::string bytes;
     const char* reason;  // part of the error line
     PreferenceMap kept;
   };
   const Case cases[] = {
       {"garbage", "this is not json {", "not valid JSON", {}},
+      {"nested deeper than the reader goes", std::string(100000, '['), "nests too deep", {}},
       {"empty file", "", "not valid JSON", {}},
       {"not an object", "[1, 2, 3]", "no JSON object", {}},
       {"one array member", R"({"a": 1, "bad": [1], "s": "x"})", "\"bad\"", {{"a", 1}, {"s", "x"}}},
+      {"a number too large for a double",
+       R"({"AH_GA_Level": 1e400, "Data": "{}", "low": -1e400})",
+       "\"AH_GA_Level\", \"low\"",
+       {{"Data", "{}"}}},
+      {"a bad UTF-8 byte in a key and in a value",
+       "{\"AH_GA_\xffLevel\": 3, \"Data\": \"{\\\"Game\\\":\xc3\"}",
+       "not valid UTF-8 (\"AH_GA_\xef\xbf\xbdLevel\", \"Data\")",
+       {{"AH_GA_\xef\xbf\xbdLevel", 3}, {"Data", "{\"Game\":\xef\xbf\xbd"}}},
       {"other kinds and ints out of range",
        R"({"f": 1.5, "t": true, "n": null, "o": {}, "big": 2147483648, "low": -2147483649,
            "min": -2147483648})",
@@ -209,6 +221,130 @@ TEST_F(Prefs, UnreadableFileIsMovedAsideAndWhatCanBeReadIsKept) {
     store.Tick(1.0f);
     EXPECT_EQ(FilePreferenceStore(dir).Values(), c.kept);
     EXPECT_EQ(capture.sink().CountAt(LogLevel::Error), 1);
+  }
+}
+
+// A good file that the disk fails to hand over for a moment is read on a later try; one that
+// never comes is left alone for the whole run, so the next start still finds the progress.
+TEST_F(Prefs, ReadErrorsAreRetriedAndAFileNeverReadIsNeverWrittenOver) {
+  using Call = eng_test::FaultyFileCalls::Call;
+  struct Case {
+    const char* name;
+    Call call;
+    int err;
+    int times;  // failing calls; -1: all
+    bool read;  // the values were read in the end
+  };
+  const Case cases[] = {
+      {"EIO on one read", Call::Read, EIO, 1, true},
+      {"EMFILE on two opens", Call::Open, EMFILE, 2, true},
+      {"EINTR on two reads", Call::Read, EINTR, 2, true},
+      {"EINTR on one open", Call::Open, EINTR, 1, true},
+      {"EIO on every read", Call::Read, EIO, -1, false},
+      {"EMFILE on every open", Call::Open, EMFILE, -1, false},
+  };
+  const std::string good = FormatPreferences({{"AH_GA_Level", 4}, {"Data", "progress"}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = dir_ / c.name;
+    fs::create_directories(dir);
+    WriteFile(dir / "prefs.json", good);
+    eng_test::FaultyFileCalls files;
+    files.Fail(c.call, c.err, c.times, c.call == Call::Open ? "prefs.json" : "");
+    int tries = 0;
+    files.watch = [&tries](Call call, const char* path) {
+      if (call == Call::Open && fs::path(path).filename() == "prefs.json") ++tries;
+    };
+    ScopedLogCapture capture;
+    {
+      FilePreferenceStore store(dir, files);
+      files.watch = nullptr;
+      EXPECT_EQ(tries, c.read ? c.times + 1 : FilePreferenceStore::kReadTries);
+      EXPECT_EQ(store.GetInt("AH_GA_Level", 0), c.read ? 4 : 0);
+      EXPECT_EQ(store.LeavesFileAlone(), !c.read);
+      ASSERT_EQ(capture.sink().CountAt(LogLevel::Error), c.read ? 0 : 1);
+      if (!c.read) {
+        EXPECT_NE(capture.Lines()[0].message.find(std::strerror(c.err)), std::string::npos);
+        EXPECT_NE(capture.Lines()[0].message.find("does not write over it"), std::string::npos);
+      }
+      files.Clear();
+      store.SetInt("AH_GA_Level", 1);  // a fresh start in memory must not reach the disk
+      store.Save();
+      store.Tick(5.0f);
+    }
+    EXPECT_EQ(ReadFile(dir / "prefs.json"),
+              c.read ? FormatPreferences({{"AH_GA_Level", 1}, {"Data", "progress"}}) : good);
+    EXPECT_FALSE(Exists(dir / "prefs.json.corrupt")) << "a read error is no damage";
+    EXPECT_EQ(capture.sink().CountAt(LogLevel::Error), c.read ? 0 : 1) << "said once";
+  }
+}
+
+// A file far larger than the game's own is not parsed (a damaged 50 MB file took seconds and
+// gigabytes): it is moved aside whole with one error line.
+TEST_F(Prefs, AFileOverTheSizeLimitIsMovedAsideUnread) {
+  std::string big = R"({"AH_GA_Level": 3, "Data": ")";
+  big.append(FilePreferenceStore::kMaxFileSize, 'x');
+  big += "\"}";
+  WriteFile(File(), big);
+  ScopedLogCapture capture;
+  FilePreferenceStore store(dir_);
+  EXPECT_TRUE(store.Values().empty());
+  ASSERT_EQ(capture.sink().CountAt(LogLevel::Error), 1);
+  EXPECT_NE(capture.Lines()[0].message.find("larger than 1 MB"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir_ / "prefs.json.corrupt"), big);
+  store.Flush();
+  EXPECT_EQ(ReadFile(File()), "{}\n");
+}
+
+TEST_F(Prefs, TextKeptAsideGoesToANewFileNextToThePreferences) {
+  FilePreferenceStore store(dir_);
+  std::string where;
+  ASSERT_TRUE(store.KeepAside("first", where));
+  EXPECT_EQ(where, (dir_ / "prefs.json.unreadable").string());
+  ASSERT_TRUE(store.KeepAside("second", where));
+  EXPECT_EQ(where, (dir_ / "prefs.json.unreadable.1").string());
+  EXPECT_EQ(ReadFile(dir_ / "prefs.json.unreadable"), "first");
+  EXPECT_EQ(ReadFile(dir_ / "prefs.json.unreadable.1"), "second");
+}
+
+// Names planted in the folder are never followed: not a link where the temp file of older
+// builds went, nor anything under this process's own temp names. A prefs.json that is a link
+// stays a link, and its target gets the new file.
+TEST_F(Prefs, WritesFollowNoPlantedNameAndKeepALinkedFileALink) {
+  const fs::path victim = dir_ / "victim";
+  WriteFile(victim, "not the game's");
+  fs::create_directories(dir_ / "data");
+  const fs::path data = dir_ / "data";
+  fs::create_symlink(victim, data / "prefs.json.tmp");
+  for (int n = 1; n <= 4; ++n) {
+    fs::create_symlink(victim, data / ("prefs.json." + std::to_string(getpid()) + "." +
+                                       std::to_string(n) + ".tmp"));
+  }
+  {
+    FilePreferenceStore store(data);
+    store.SetInt("a", 1);
+    store.Save();
+    EXPECT_FALSE(store.IsDirty());
+  }
+  EXPECT_EQ(ReadFile(victim), "not the game's");
+  EXPECT_EQ(FilePreferenceStore(data).GetInt("a", 0), 1);
+
+  const fs::path elsewhere = dir_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  const fs::path linked = dir_ / "linked";
+  fs::create_directories(linked);
+  WriteFile(elsewhere / "saved.json", FormatPreferences({{"a", 2}}));
+  fs::create_symlink("../elsewhere/saved.json", linked / "prefs.json");
+  {
+    FilePreferenceStore store(linked);
+    EXPECT_EQ(store.GetInt("a", 0), 2);
+    store.SetInt("a", 3);
+    store.Save();
+  }
+  EXPECT_TRUE(fs::is_symlink(linked / "prefs.json"));
+  EXPECT_EQ(ReadFile(elsewhere / "saved.json"), FormatPreferences({{"a", 3}}));
+  for (const auto& entry : fs::directory_iterator(elsewhere)) {
+    EXPECT_EQ(entry.path().filename(), "saved.json") << "no temp file left next to the target";
   }
 }
 

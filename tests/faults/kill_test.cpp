@@ -4,7 +4,9 @@
 // preference file holds once a write has completed ("W n"). The parent kills it with SIGKILL
 // at a random moment, then reads the folder back: the file must parse, and the total must be
 // one the child showed, never below the last completed write. The next run continues on the
-// same folder, so a kill also lands during start-up, on the files the last kill left.
+// same folder, so a kill also lands during start-up, on the files the last kill left. Every
+// fourth run is stopped inside a write (its temp file written, not yet renamed) and killed
+// there; the test counts the kills that landed while the game played and inside a write.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -14,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -23,6 +26,7 @@
 #include <string>
 #include <thread>
 
+#include "../engine/faulty_file_calls.h"
 #include "app/game_session.h"
 #include "core/save_data.h"
 #include "core/save_document.h"
@@ -49,10 +53,23 @@ int SavedCoins(const eng::PreferenceStore& prefs) {
   return SaveDocument::Read(text, data).ok() ? data.Game.Coins.Value() : -2;
 }
 
-// The child: counts coins until it is killed (or, as a safety net, for at most 30 s).
-[[noreturn]] void CountCoins(const fs::path& dir, int out) {
+// The child: counts coins until it is killed (or, as a safety net, for at most 30 s). Its
+// file layer says "B" when a write opens its temp file; with `pauseInWrite` k > 0 the k-th
+// write stops before its rename ("P"), so the kill lands inside it.
+[[noreturn]] void CountCoins(const fs::path& dir, int out, int pauseInWrite) {
   eng::ScopedLogCapture quiet;
-  GameSession session(dir, eng::AssetDatabase::DefaultRoot());
+  eng_test::FaultyFileCalls files;
+  int renames = 0;
+  files.watch = [&](eng_test::FaultyFileCalls::Call call, const char* path) {
+    using Call = eng_test::FaultyFileCalls::Call;
+    if (!path || !std::strstr(path, ".tmp")) return;
+    if (call == Call::Open) Say(out, 'B', 0);
+    if (call == Call::Rename && ++renames == pauseInWrite) {
+      Say(out, 'P', 0);
+      ::poll(nullptr, 0, 5000);  // the parent kills at once
+    }
+  };
+  GameSession session(dir, eng::AssetDatabase::DefaultRoot(), -1, files);
   if (!session.Start()) ::_exit(3);
   StoredValue<int>& coins = SLS::Data().Game.Coins;
   Say(out, 'S', coins.Value());
@@ -74,6 +91,8 @@ struct ChildRun {
   int first = -1;        // the total the run started from
   int lastWritten = -1;  // the last total reported written, -1: none
   int writes = 0;
+  bool inWrite = false;  // a write had opened its temp file and was not reported done
+  bool paused = false;
 };
 
 // Reads the child's lines until `stop` says so, or until it exits. False on a timeout.
@@ -97,6 +116,11 @@ bool ReadLines(int fd, std::string& pending, ChildRun& run, Stop stop) {
       } else if (kind == 'W') {
         run.lastWritten = coins;
         ++run.writes;
+        run.inWrite = false;
+      } else if (kind == 'B') {
+        run.inWrite = true;
+      } else if (kind == 'P') {
+        run.paused = true;
       }
     }
     pending.erase(0, start);
@@ -123,6 +147,9 @@ TEST(KillWhileSaving, EveryKillLeavesAParsableFileWithATotalThatWasShown) {
   std::chrono::microseconds startUp{200000};  // as last measured
   int killedAfterWrites = 0;
   int completedWrites = 0;
+  int killedWhilePlaying = 0;  // after the run had shown its first total
+  int killedInsideWrites = 0;  // between a write's temp file and its report
+  int aimed = 0;
   const auto began = std::chrono::steady_clock::now();
   for (int i = 0; i < kRuns; ++i) {
     SCOPED_TRACE("run " + std::to_string(i));
@@ -131,21 +158,27 @@ TEST(KillWhileSaving, EveryKillLeavesAParsableFileWithATotalThatWasShown) {
     std::fflush(nullptr);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
+    // Every fourth run is killed inside its first, second or third write.
+    const int pauseInWrite = i % 4 == 3 ? 1 + (i / 4) % 3 : 0;
     if (child == 0) {
       ::close(fds[0]);
-      CountCoins(dir, fds[1]);
+      CountCoins(dir, fds[1], pauseInWrite);
     }
     ::close(fds[1]);
 
-    // Kill during start-up, or once the run has written 0 to 3 times, at a random moment
-    // within the start-up or within a write's interval.
+    // The others: kill during start-up, or once the run has written 0 to 3 times, at a random
+    // moment within the start-up or within a write's interval.
     const int writes = i % 5 - 1;
     ChildRun run;
     std::string pending;
     const auto forked = std::chrono::steady_clock::now();
     bool answered = true;
     std::chrono::microseconds span = startUp;
-    if (writes >= 0) {
+    if (pauseInWrite > 0) {
+      ++aimed;
+      answered = ReadLines(fds[0], pending, run, [](const ChildRun& r) { return r.paused; });
+      span = std::chrono::microseconds(0);
+    } else if (writes >= 0) {
       answered = ReadLines(fds[0], pending, run, [&](const ChildRun& r) {
         return writes == 0 ? !r.shown.empty() : r.writes >= writes;
       });
@@ -164,13 +197,22 @@ TEST(KillWhileSaving, EveryKillLeavesAParsableFileWithATotalThatWasShown) {
     ASSERT_TRUE(answered && drained) << "the child stopped answering";
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
         << "the child ended by itself, status " << status;
+    if (!run.shown.empty()) ++killedWhilePlaying;
     if (run.shown.empty()) {
       run.shown.insert(expectedStart);  // killed while starting: the old total stands
     } else {
       EXPECT_EQ(run.first, expectedStart) << "the run did not start from what the file held";
     }
     if (run.writes > 0) ++killedAfterWrites;
+    if (run.inWrite) ++killedInsideWrites;
+    EXPECT_TRUE(pauseInWrite == 0 || run.inWrite) << "an aimed kill missed its write";
     completedWrites += run.writes;
+    // A killed write leaves its temp file; the next start removes it.
+    int leftovers = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      if (entry.path().extension() == ".tmp") ++leftovers;
+    }
+    EXPECT_LE(leftovers, 1);
 
     // The folder as the next start finds it.
     if (!fs::exists(file)) {
@@ -189,12 +231,15 @@ TEST(KillWhileSaving, EveryKillLeavesAParsableFileWithATotalThatWasShown) {
     EXPECT_GE(coins, run.lastWritten) << "lower than a completed write";
     expectedStart = coins;
   }
-  // The runs must have killed the game in the middle of its saving, not only at start-up.
+  // The runs must have killed the game while it played and saved, not only at start-up, and
+  // some inside a write.
+  EXPECT_GE(killedWhilePlaying, kRuns / 2);
   EXPECT_GE(killedAfterWrites, kRuns / 2);
+  EXPECT_GE(killedInsideWrites, aimed);
   std::printf(
-      "%d kills (%d after writes had completed) over %d completed writes in %.1f s; "
-      "the total read back at the end: %d\n",
-      kRuns, killedAfterWrites, completedWrites,
+      "%d kills: %d while playing, %d after writes had completed, %d inside a write (%d aimed "
+      "there); %d completed writes in %.1f s; the total read back at the end: %d\n",
+      kRuns, killedWhilePlaying, killedAfterWrites, killedInsideWrites, aimed, completedWrites,
       std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(),
       expectedStart);
   std::error_code ec;

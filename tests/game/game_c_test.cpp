@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
+#include "battle/player_coins_manager.h"
+#include "core/event_aggregator.h"
+#include "core/game_events.h"
+#include "core/save_document.h"
 #include "core/save_load_system.h"
 #include "fixture.h"
 #include "game/analytics_helper.h"
@@ -139,6 +144,51 @@ TEST_F(LevelFlow, LevelSequencesReportProgressionAndKeepTheCounters) {
     EXPECT_EQ(SLS::Data().Game.Level.Value(), c.savedLevel);
     EXPECT_EQ(starts, c.starts);
     EXPECT_EQ(ends, c.ends);
+  }
+}
+
+// Saved counters at the int limit stay there: one more coin, level or completed level used to
+// wrap the saved value to a negative number.
+TEST_F(LevelFlow, SavedCountersStopAtTheIntLimit) {
+  struct Case {
+    const char* name;
+    int coins, level, counter;  // as saved
+    int coinArriving;           // 0: none
+    std::vector<Step> steps;
+    int wantCoins, wantLevel, wantCounter;
+  };
+  constexpr int kMax = INT_MAX;
+  using S = Step;
+  const Case cases[] = {
+      {"a coin onto the largest total", kMax, 0, 1, 1, {}, kMax, 0, 1},
+      {"a coin just below the limit", kMax - 1, 0, 1, 1, {}, kMax, 0, 1},
+      {"a coin of five across the limit", kMax - 2, 0, 1, 5, {}, kMax, 0, 1},
+      {"the next level after the last index", 0, kMax, 1, 0, {S::Win, S::Next}, 0, kMax, 2},
+      {"a win with the counter at the limit", 0, 3, kMax, 0, {S::Win}, 0, 3, kMax},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SaveLoadData saved;
+    saved.Game.Coins.Load(c.coins);
+    saved.Game.Level.Load(c.level);
+    prefs.SetString(SaveLoadSystem::DataKey, SaveDocument::Write(saved));
+    prefs.SetInt(AnalyticsHelper::LevelKey, c.counter);
+    StartWorld();
+    AnalyticsHelper::_levelWasStarted = false;
+    BootToFirstLevel();
+    if (c.coinArriving) {
+      LiveObject("Rig").AddComponent<PlayerCoinsManager>();
+      RunFrames(1);  // it joins the hub before its first frame
+      EventAggregator::Post(nullptr, GameEvents::CoinAddedEvent{c.coinArriving});
+    }
+    for (Step s : c.steps) Do(s);
+    EXPECT_EQ(SLS::Data().Game.Coins.Value(), c.wantCoins);
+    EXPECT_EQ(SLS::Data().Game.Level.Value(), c.wantLevel);
+    EXPECT_EQ(AnalyticsHelper::GetCurrentLevelIndex(), c.wantCounter);
+    SaveLoadData stored;
+    ASSERT_TRUE(SaveDocument::Read(Stored(SaveLoadSystem::DataKey), stored).ok());
+    EXPECT_EQ(stored.Game.Coins.Value(), c.wantCoins);
+    EXPECT_EQ(stored.Game.Level.Value(), c.wantLevel);
   }
 }
 
