@@ -47,6 +47,7 @@
 #include "game/sky_box_holder.h"
 #include "runner/camera_animation_controller.h"
 #include "runner/camera_parallax.h"
+#include "runner/pointing_hand.h"
 #include "runner/hands_animation_controller.h"
 #include "runner/input_system.h"
 #include "runner/jump_trigger.h"
@@ -121,6 +122,7 @@ void RegisterGameComponents() {
   // The camera, the hands and the touch dispatcher.
   r.Add<CameraAnimationController>();
   r.Add<HandsAnimationController>();
+  r.Add<PointingHand>();
   r.Add<CameraParallax>();
   r.Add<InputSystem>();
   // Battle stages, their triggers, the pop-it enemies and their pimples.
