@@ -63,6 +63,7 @@
 #include "ui/coins_form.h"
 #include "ui/debug_tools.h"
 #include "ui/fps_counter.h"
+#include "ui/level_hud.h"
 #include "ui/level_ui.h"
 #include "ui/loading_screen.h"
 #include "ui/lose_ui.h"
@@ -163,6 +164,7 @@ void RegisterGameComponents() {
   r.Add<StartForm>();
   r.Add<StageDemoForm>();
   r.Add<LoadingScreen>();
+  r.Add<LevelHud>();
   r.Add<FPSCounter>();
   r.Add<DebugTools>();
   r.Add<Morvek::UI::Tutorial_Swipe>();
