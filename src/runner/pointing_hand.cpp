@@ -37,6 +37,11 @@ void PointingHand::Face(eng::Transform& finger) const {
   const eng::Camera* camera = eng::Camera::main();
   const eng::Transform* hand = finger.parent();
   if (!camera || !hand) return;
+  // At rest the turn is none: leave the transform alone rather than touch it every frame.
+  if (finger.localPosition() == restPosition_) {
+    if (finger.localRotation() != restRotation_) finger.SetLocalRotation(restRotation_);
+    return;
+  }
   const eng::Vec3 eye = hand->InverseTransformPoint(camera->transform().position());
   finger.SetLocalRotation(TurnBetween(restPosition_ - eye, finger.localPosition() - eye) *
                           restRotation_);
