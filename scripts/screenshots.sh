@@ -20,3 +20,8 @@ shot popping --autoplay --frames ${POP_FRAME:-160}   # bubbles popping, coins fl
 shot win --autoplay --frames ${WIN_FRAME:-755}       # the win panel
 shot lose --frames ${LOSE_FRAME:-1480}                # nobody touches: the lose panel
 shot later_level --level 7 --frames 60        # a later level under its own sky
+shot first_frame --frames 1                   # the very first frame: the cover says Loading
+shot touch --autoplay --frames ${TOUCH_FRAME:-157}   # the right hand reaching for a bubble
+shot hand_after_touch --autoplay --frames ${HOME_FRAME:-420}   # the stage cleared, the hand home
+shot stage_progress --level 4 --autoplay --frames 1100          # stage progress, a light sky
+shot stage_progress_night --level 9 --autoplay --frames 1500    # and the night sky

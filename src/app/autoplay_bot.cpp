@@ -123,12 +123,9 @@ void AutoplayBot::OnFrame() {
 }
 
 bool AutoplayBot::OverPlayfield(eng::Vec2 screen) const {
-  const eng::SceneObject* hit = world().eventSystem().Raycast(screen);
-  if (!hit) return false;  // RaycastControll picks only over an event-system target
-  for (const eng::Transform* t = &hit->transform(); t; t = t->parent()) {
-    if (t->sceneObject().GetComponent<eng::ui::Button>()) return false;
-  }
-  return true;
+  // Where the touch controller picks: the touch surface, not a HUD control above it.
+  const RaycastControll* caster = RaycastControll::Instance();
+  return caster && caster->OverTouchSurface(screen);
 }
 
 bool AutoplayBot::InView(const Pimple& pimple, eng::Vec2& screen) const {

@@ -7,7 +7,7 @@
 // What it sees. The battle that runs now is the stage of the last battle trigger the rig
 // entered. Each frame the bot looks at that stage's enemies' active pimples as a person
 // looks at the screen: a pimple counts when the main camera sees it in front, inside the
-// screen, over the touch surface (not under a HUD button, which a person would not press by
+// screen, over the touch surface (not under a HUD control, which a person would not press by
 // mistake) and not hidden behind another pick target. It taps the nearest one.
 //
 // How it taps (TapRhythm). A tap goes down, follows the pimple with small moves every frame,

@@ -21,6 +21,7 @@
 #include "engine/world.h"
 #include "render/gl.h"
 #include "render/renderer.h"
+#include "ui/debug_tools.h"
 
 #ifdef BR_WEB_TEST
 #include <cstdio>
@@ -250,7 +251,9 @@ EMSCRIPTEN_KEEPALIVE const char* br_test_state() {
   for (size_t i = 0; i < world.scenes().size(); ++i) {
     out.append(i ? ",\"" : "\"").append(world.scenes()[i]->name()).append("\"");
   }
-  out.append("],\"pimples\":[");
+  const DebugTools* tools = DebugTools::Instance();
+  out.append("],\"tools\":").append(tools && tools->shown() ? "true" : "false");
+  out.append(",\"pimples\":[");
   if (const eng::Camera* camera = eng::Camera::main()) {
     std::vector<Pimple*> pimples;
     for (const auto& scene : world.scenes()) {
@@ -309,6 +312,10 @@ EM_JS(void, br_pack_take, (char* out), {
 EM_JS(void, br_page_fail, (const char* message), {
   if (Module['onFail']) Module['onFail'](UTF8ToString(message));
 });
+// Whether the page was opened with ?qa: only then does a three-finger tap open the
+// tester's tools, which a multi-finger game would otherwise open by accident.
+EM_JS(int, br_page_wants_qa, (),
+      { return new URLSearchParams(location.search).has('qa') ? 1 : 0; });
 EM_JS(void, br_page_ready, (), {
   if (Module['onReady']) Module['onReady']();
 });
@@ -373,6 +380,9 @@ int main() {
   if (!app->main.game || !app->main.saveSystem) {
     br_page_fail("The game did not start; the console says why.");
     return 0;
+  }
+  if (DebugTools* tools = DebugTools::Instance(); tools && !br_page_wants_qa()) {
+    tools->threeFingerTap = false;
   }
 
   emscripten_set_touchstart_callback("#canvas", nullptr, EM_TRUE, OnTouch);

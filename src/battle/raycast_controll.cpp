@@ -52,14 +52,25 @@ void RaycastControll::OnPhysicsStep() {
     Pick(input.mousePosition());
   }
 
-  if (input.touchCount() == 0) return;
-  const eng::Touch& first = input.GetTouch(0);
-  if (!events.IsPointerOverGameObject(first.fingerId)) return;
-  if (input.touchCount() == 1) {
+  const int touches = input.touchCount();
+  if (touches == 0) return;
+  const bool firstOnSurface = OverTouchSurface(input.GetTouch(0).position);
+  if (touches == 1 && firstOnSurface) {
     EventAggregator::Post(this, GameEvents::OnFirstScreenTouchEvent{});
   }
-  if (!Picks(first.phase)) return;
-  Pick(input.mousePosition());
+  for (int i = 0; i < touches; ++i) {
+    const eng::Touch& touch = input.GetTouch(i);
+    if (!Picks(touch.phase)) continue;
+    if (i == 0 ? !firstOnSurface : !OverTouchSurface(touch.position)) continue;
+    Pick(touch.position);
+  }
+}
+
+bool RaycastControll::OverTouchSurface(eng::Vec2 screen) const {
+  const eng::SceneObject* hit = world().eventSystem().Raycast(screen);
+  if (!hit) return false;
+  const eng::SceneObject* surface = _touchSurface.get();
+  return !surface || hit == surface;
 }
 
 void RaycastControll::Pick(eng::Vec2 pointer) {

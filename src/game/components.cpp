@@ -56,12 +56,14 @@
 #include "runner/movement_controller.h"
 #include "runner/path_follower.h"
 #include "runner/player.h"
+#include "runner/pointing_hand.h"
 #include "runner/view_change_trigger.h"
 #include "runner/win_trigger.h"
 #include "ui/canvas_group_ui.h"
 #include "ui/coins_form.h"
 #include "ui/debug_tools.h"
 #include "ui/fps_counter.h"
+#include "ui/level_hud.h"
 #include "ui/level_ui.h"
 #include "ui/loading_screen.h"
 #include "ui/lose_ui.h"
@@ -121,6 +123,7 @@ void RegisterGameComponents() {
   // The camera, the hands and the touch dispatcher.
   r.Add<CameraAnimationController>();
   r.Add<HandsAnimationController>();
+  r.Add<PointingHand>();
   r.Add<CameraParallax>();
   r.Add<InputSystem>();
   // Battle stages, their triggers, the pop-it enemies and their pimples.
@@ -161,6 +164,7 @@ void RegisterGameComponents() {
   r.Add<StartForm>();
   r.Add<StageDemoForm>();
   r.Add<LoadingScreen>();
+  r.Add<LevelHud>();
   r.Add<FPSCounter>();
   r.Add<DebugTools>();
   r.Add<Morvek::UI::Tutorial_Swipe>();

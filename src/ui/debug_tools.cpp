@@ -48,7 +48,7 @@ void DebugTools::TrackFingers(const eng::Input& input) {
     began = true;
   }
   if (downCount_ == 0) armed_ = true;
-  if (!began || !armed_ || downCount_ < 3) return;
+  if (!began || !armed_ || downCount_ < 3 || !threeFingerTap) return;
   // The fingers are kept in the order they went down: the third from the end is the
   // first of the three that make the tap.
   const double first = down_[static_cast<size_t>(downCount_ - 3)].downAt;

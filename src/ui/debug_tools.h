@@ -9,8 +9,10 @@
 //
 // How a tester reaches them: a three-finger tap on a phone (three fingers down within
 // tapWindow seconds of each other, counted once until every finger has lifted; two
-// fingers never toggle, a fourth does not toggle again), and on the desktop a key that
-// the window calls Toggle for. The one instance is reachable through Instance().
+// fingers never toggle, a fourth does not toggle again) while threeFingerTap is on, and on
+// the desktop a key that the window calls Toggle for. The shipped browser build turns the
+// tap off unless its page was opened with ?qa, so a player's fingers never open them. The
+// one instance is reachable through Instance().
 //
 // The log window: while shown, each row of logLines (top first) shows one line of the
 // world's log window, the newest at the bottom, as "key: value [category]" in the line's
@@ -20,6 +22,7 @@
 //   group       the canvas group over every tool
 //   logLines    the log window's rows, top first
 //   tapWindow   seconds within which the three fingers must go down (0.4)
+//   threeFingerTap  whether the three-finger tap toggles the tools (true)
 #pragma once
 
 #include <array>
@@ -38,10 +41,12 @@ class DebugTools : public MonoSingletons<DebugTools> {
   eng::Ref<eng::ui::CanvasGroup> group;           // designer
   std::vector<eng::Ref<eng::ui::Text>> logLines;  // designer
   float tapWindow = 0.4f;                         // designer
+  bool threeFingerTap = true;                     // designer
   static void DescribeFields(eng::Fields<DebugTools>& f) {
     f.Add<&DebugTools::group>("group")
         .Add<&DebugTools::logLines>("logLines")
-        .Add<&DebugTools::tapWindow>("tapWindow");
+        .Add<&DebugTools::tapWindow>("tapWindow")
+        .Add<&DebugTools::threeFingerTap>("threeFingerTap");
   }
   static void DescribeMethods(eng::Methods<DebugTools>& m) { m.Add<&DebugTools::Toggle>("Toggle"); }
 

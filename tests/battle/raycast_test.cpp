@@ -8,8 +8,10 @@
 #include "battle/fixture.h"
 #include "engine/camera.h"
 #include "engine/input_script.h"
+#include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/world.h"
 #include "runner/hands_animation_controller.h"
 
@@ -42,7 +44,8 @@ class StepProbe : public eng::Component {
 
 // The battle fixture's rig with what the touch path needs: a main camera at the rig's eye
 // facing +z, the finger model, the right hand with its state machine, a screen-covering UI
-// target and the controller itself (pimple layer only, 100 units, finger plane 2 ahead).
+// target (the touch surface) and the controller itself (pimple layer only, 100 units,
+// finger plane 2 ahead). AddHudButton puts a button of the HUD above the surface.
 class RaycastTest : public battle_test::BattleFixture {
  protected:
   RaycastTest() {
@@ -72,7 +75,24 @@ class RaycastTest : public battle_test::BattleFixture {
     raycast->_rayLength = 100.f;
     raycast->_layerMask = eng::LayerMask::GetMask({kPimpleLayer});
     raycast->_fingerDistance = kFingerDistance;
+    raycast->_touchSurface = &canvas;
     probe = &controller.AddComponent<StepProbe>();
+  }
+
+  // A 200 x 200 button on a HUD canvas above the touch surface, centred on `at` (pixels;
+  // the canvas is at the test screen's own 1080 x 1920, so canvas units are pixels).
+  eng::ui::Button& AddHudButton(eng::Vec2 at) {
+    if (!hud) {
+      hud = &world->CreateObject("HUD");
+      hud->AddComponent<eng::ui::Canvas>().sortingOrder = 10;
+    }
+    eng::SceneObject& o = world->CreateObject("Button", hud);
+    eng::ui::RectTransform& rect = o.AddComponent<eng::ui::RectTransform>();
+    rect.anchorMin = rect.anchorMax = {0.f, 0.f};
+    rect.anchoredPosition = at;
+    rect.sizeDelta = {200.f, 200.f};
+    o.AddComponent<eng::ui::Image>();
+    return o.AddComponent<eng::ui::Button>();
   }
 
   eng::Vec2 ScreenOf(const eng::Component& c) const {
@@ -92,6 +112,7 @@ class RaycastTest : public battle_test::BattleFixture {
   eng::SceneObject* finger = nullptr;
   eng::Animator* handAnimator = nullptr;
   eng::ui::Image* surface = nullptr;
+  eng::SceneObject* hud = nullptr;
   RaycastControll* raycast = nullptr;
   StepProbe* probe = nullptr;
   HubRecorder<PimpleTouchedEvent> picks;
@@ -330,5 +351,97 @@ TEST_F(RaycastTest, AnEdgeTouchPicksAtTheRealPointWithTheFingerOnTheBand) {
   EXPECT_NEAR(fingerSeen.y, at.y, 0.05f);
   EXPECT_NEAR(fingerSeen.z, kFingerDistance, 1e-4f);
 }
+
+// A touch on a HUD button is the button's alone: over a pimple it neither picks, nor moves
+// the finger model, nor posts the first-touch event, in any picking phase; the button still
+// gets its click. The secondary mouse button keeps its own rule: any UI target will do.
+TEST_F(RaycastTest, AHudButtonTapNeitherPicksNorMovesTheFinger) {
+  Stage& s = AddStage(1, 3);
+  StartLevel();
+  Pimple& target = *s.enemies[0].pimples[0];
+  eng::ui::Button& button = AddHudButton(ScreenOf(target));
+  int clicks = 0;
+  button.onClick.Subscribe([&clicks] { ++clicks; });
+  EXPECT_FALSE(raycast->OverTouchSurface(ScreenOf(target)));
+  EXPECT_TRUE(raycast->OverTouchSurface(kEmptySky));
+
+  test::ScriptedFinger touch(world->input());
+  ParkFinger();
+  touch.Press(ScreenOf(target));
+  ASSERT_EQ(RunFrame(kStep), 1);
+  touch.MoveTo(ScreenOf(target) + eng::Vec2{3.f, 0.f});
+  ASSERT_EQ(RunFrame(kStep), 1);
+  touch.Release();
+  ASSERT_EQ(RunFrame(kStep), 1);
+  EXPECT_EQ(picks.count(), 0u);
+  EXPECT_EQ(firstTouches.count(), 0u);
+  EXPECT_TRUE(target.IsActive());
+  EXPECT_TRUE(FingerParked());
+  EXPECT_FALSE(HandTouched());
+  EXPECT_EQ(clicks, 1);
+
+  eng::Input& input = world->input();
+  input.MouseMove(ScreenOf(target));
+  input.MouseButtonDown(1);
+  ASSERT_EQ(RunFrame(kStep), 1);
+  EXPECT_EQ(picks.count(), 1u) << "the pointer path picks over any UI target";
+  EXPECT_EQ(firstTouches.count(), 1u);
+}
+
+// Several fingers: each one over the touch surface in phase Began, Moved or Ended picks at
+// its own point, in touch order, and the finger model ends at the last one that picked; a
+// finger resting still, or held on a HUD button, neither picks nor stops the others.
+struct FingersCase {
+  const char* name;
+  // The first finger goes down a step early, on a HUD button or on empty sky, and then rests
+  // or moves a little there (or onto pimple firstToPimple); the second goes down on pimple 1.
+  bool firstOnButton;
+  bool firstRests;
+  int firstToPimple;  // -1: empty sky
+  std::vector<int> picked;
+};
+class RaycastFingers : public RaycastTest, public testing::WithParamInterface<FingersCase> {};
+
+TEST_P(RaycastFingers, EveryMovingFingerOverTheSurfacePicksAtItsOwnPoint) {
+  const FingersCase& c = GetParam();
+  Stage& s = AddStage(1, 3);
+  StartLevel();
+  const std::vector<Pimple*>& pimples = s.enemies[0].pimples;
+  const eng::Vec2 buttonAt{120.f, 300.f};
+  AddHudButton(buttonAt);
+  test::ScriptedFinger first(world->input(), 0);
+  test::ScriptedFinger second(world->input(), 1);
+
+  const eng::Vec2 firstAt = c.firstOnButton ? buttonAt : kEmptySky;
+  first.Press(firstAt);
+  ASSERT_EQ(RunFrame(kStep), 1);
+  ASSERT_EQ(picks.count(), 0u);
+  if (!c.firstRests) {
+    first.MoveTo(c.firstToPimple < 0 ? firstAt + eng::Vec2{5.f, 0.f}
+                                     : ScreenOf(*pimples[static_cast<size_t>(c.firstToPimple)]));
+  }
+  second.Press(ScreenOf(*pimples[1]));
+  ParkFinger();
+  ASSERT_EQ(RunFrame(kStep), 1);
+
+  ASSERT_EQ(picks.count(), c.picked.size());
+  for (size_t i = 0; i < c.picked.size(); ++i) {
+    EXPECT_EQ(picks.senders[i], pimples[static_cast<size_t>(c.picked[i])]) << i;
+  }
+  EXPECT_EQ(firstTouches.count(), c.firstOnButton ? 0u : 1u) << "one finger, once, in step 1";
+  // The second finger picked last: the model lies under it on the finger plane.
+  const eng::Vec3 seen = view->WorldToScreenPoint(finger->transform().position());
+  EXPECT_NEAR(seen.x, second.position().x, 0.05f);
+  EXPECT_NEAR(seen.y, second.position().y, 0.05f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Raycast, RaycastFingers,
+    testing::Values(FingersCase{"ThumbRestingOnTheSurface", false, true, -1, {1}},
+                    FingersCase{"ThumbHeldOnAHudButton", true, true, -1, {1}},
+                    FingersCase{"ThumbMovedOnAHudButton", true, false, -1, {1}},
+                    FingersCase{"BothFingersOnPimplesInTouchOrder", false, false, 0, {0, 1}},
+                    FingersCase{"FirstMovesOverEmptySky", false, false, -1, {1}}),
+    CaseName<FingersCase>);
 
 }  // namespace

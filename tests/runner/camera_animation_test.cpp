@@ -149,6 +149,8 @@ TEST_F(AnimationControllers, RightHandFingerInAndOutFireTouchAndDetouch) {
     SCOPED_TRACE(c.name);
     eng::SceneObject& rig = world_->CreateObject("Rig");
     eng::SceneObject& hand = world_->CreateObject("RightHand", &rig);
+    // The shipped rig's layout: the hand's clips pose its finger model and that model's pose.
+    world_->CreateObject("Pose", &world_->CreateObject("Finger", &hand));
     eng::Animator& animator = hand.AddComponent<eng::Animator>();
     animator.controller = machine;
     HandsAnimationController& hands = rig.AddComponent<HandsAnimationController>();

@@ -98,6 +98,23 @@ TEST_F(DebugToolsTest, ThreeFingersDownTogetherToggleOncePerTap) {
   }
 }
 
+// With the tap off (the browser build without ?qa) three fingers do nothing, in either
+// state of the tools; the desktop key still toggles.
+TEST_F(DebugToolsTest, WithTheTapOffThreeFingersNeverToggle) {
+  tools->threeFingerTap = false;
+  for (bool shown : {false, true}) {
+    SCOPED_TRACE(shown);
+    tools->SetShown(shown);
+    for (int finger : {0, 1, 2}) Down(finger);
+    RunFrames(2);
+    EXPECT_EQ(tools->shown(), shown);
+    for (int finger : {0, 1, 2}) Up(finger);
+    RunFrames(2);
+  }
+  tools->Toggle();
+  EXPECT_FALSE(tools->shown());
+}
+
 TEST_F(DebugToolsTest, LogRowsShowTheNewestLinesInTheirColours) {
   logWindow.Add("level", "start", "Game", 0.2f, 1.f, 0.2f, 1.f);
   tools->SetShown(true);

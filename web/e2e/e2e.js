@@ -1,6 +1,8 @@
 // The browser build played in the system's chromium as a phone would: real touches on the
 // pimples' screen positions, the win panel, a lost and restored WebGL context mid-battle, a
-// reload that keeps the progress, and the analytics lines of the run in order.
+// reload that keeps the progress, and the analytics lines of the run in order; then popping
+// with a thumb resting on the glass, and the tester tools, which a three-finger tap opens
+// only on a page opened with ?qa.
 //
 //   node e2e.js --dir build/web-test [--screenshots DIR] [--measure]
 //
@@ -110,8 +112,9 @@ async function framesPass(page, frames, ms) {
 
 // Pops pimples until `done(state)` says so, as a player does: one finger on the nearest
 // active pimple, held for three frames (at least two physics steps, as a real finger is),
-// lifted, and down again on the next one once the game has seen the release.
-async function play(page, cdp, done, timeoutMs) {
+// lifted, and down again on the next one once the game has seen the release. Fingers in
+// `resting` stay on the glass, still, all the while.
+async function play(page, cdp, done, timeoutMs, resting = []) {
   const end = Date.now() + timeoutMs;
   let touches = 0;
   for (;;) {
@@ -125,13 +128,20 @@ async function play(page, cdp, done, timeoutMs) {
       continue;
     }
     const [x, y] = s.pimples[0];
-    const point = [{ x, y, id: 1, radiusX: 4, radiusY: 4, force: 1 }];
+    const point = [...resting, { x, y, id: 1, radiusX: 4, radiusY: 4, force: 1 }];
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point });
     await framesPass(page, 3, 50);
-    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await lift(cdp, resting);
     touches++;
     await framesPass(page, 1, 0);
   }
+}
+
+// Lifts every finger but those in `resting`: a touch event lists the fingers still down,
+// and one that ends must list none.
+function lift(cdp, resting) {
+  if (resting.length === 0) return cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  return cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: resting });
 }
 
 // A tap at page pixels (x, y), held as long as a popping touch.
@@ -260,6 +270,46 @@ async function mainRun(url) {
   return firstFrameMs;
 }
 
+// A thumb resting on the glass over the playfield (low on the left, where no bubble is)
+// while another finger pops: the second finger's taps pop as if the thumb were not there.
+async function restingThumbRun(url) {
+  const context = await launch([]);
+  const page = context.pages()[0] || (await context.newPage());
+  const cdp = await context.newCDPSession(page);
+  await page.goto(url + '/index.html');
+  await waitFirstFrame(page);
+  const before = await waitFor(page, 'level 1 battle', (x) => x.scenes.length >= 2 && x.pimples.length >= 6, 30000);
+  const thumb = { x: 40, y: 790, id: 7, radiusX: 6, radiusY: 6, force: 1 };
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [thumb] });
+  await framesPass(page, 3, 50);
+  const after = await play(page, cdp, (x) => x.pimples.length <= before.pimples.length - 5 || x.win, 60000, [thumb]);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  check(after.state.pimples.length <= before.pimples.length - 5 || after.state.win,
+    'a resting thumb does not keep another finger from popping',
+    `${after.touches} touches, pimples ${before.pimples.length} -> ${after.state.pimples.length}`);
+  check(!after.state.tools, 'two fingers never open the tester tools');
+  await context.close();
+}
+
+// The tester tools open by a three-finger tap only on a page opened with ?qa.
+async function testerToolsRun(url) {
+  for (const [query, opens] of [['', false], ['?qa', true]]) {
+    const context = await launch([]);
+    const page = context.pages()[0] || (await context.newPage());
+    const cdp = await context.newCDPSession(page);
+    await page.goto(url + '/index.html' + query);
+    await waitFirstFrame(page);
+    await waitFor(page, 'level 1 loaded', (x) => x.scenes.length >= 2, 20000);
+    const fingers = [0, 1, 2].map((i) => ({ x: 120 + 70 * i, y: 500, id: 20 + i, radiusX: 4, radiusY: 4, force: 1 }));
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: fingers });
+    await framesPass(page, 3, 50);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    const s = await framesPass(page, 2, 0);
+    check(s.tools === opens, `a three-finger tap ${opens ? 'opens' : 'leaves shut'} the tester tools on index.html${query}`);
+    await context.close();
+  }
+}
+
 // 10 s of the busiest shipped battle (level 3's first stage holds three enemies).
 async function measureRun(url, uncapped) {
   const context = await launch(uncapped ? UNCAPPED_FLAGS : []);
@@ -279,6 +329,8 @@ async function measureRun(url, uncapped) {
   let code = 0;
   try {
     await mainRun(server.url);
+    await restingThumbRun(server.url);
+    await testerToolsRun(server.url);
     if (measure) {
       const capped = await measureRun(server.url, false);
       check(capped >= 55 && capped <= 62, 'the busiest battle holds the 60 fps cap', capped.toFixed(1) + ' fps');
