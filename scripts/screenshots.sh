@@ -20,3 +20,8 @@ shot popping --autoplay --frames ${POP_FRAME:-160}   # bubbles popping, coins fl
 shot win --autoplay --frames ${WIN_FRAME:-755}       # the win panel
 shot lose --frames ${LOSE_FRAME:-1480}                # nobody touches: the lose panel
 shot later_level --level 7 --frames 60        # a later level under its own sky
+shot death_squash --autoplay --frames ${SQUASH_FRAME:-384}    # a dying toy squashing, face and all
+shot coin_stream --autoplay --frames ${STREAM_FRAME:-405}     # its payout streaming to the counter
+shot hud_light --level 8 --frames 40          # the HUD on the brightest sky
+shot hud_dark --level 2 --frames 40           # and on the night sky
+shot win_effects --autoplay --frames ${CONFETTI_FRAME:-762}   # the win panel's confetti
