@@ -14,6 +14,7 @@ packages=(
   libglfw3-dev libgles-dev libegl-dev libgl1-mesa-dri  # the desktop window, GL ES 3.0
   xvfb xauth           # windowed runs and screenshots on machines without a display
   fonts-dejavu-core python3-fonttools  # the UI font and its subset for the web page
+  python3-pil          # scripts/readability.py reads the screenshots' pixels
   clang libclang-rt-14-dev  # fuzz targets (libFuzzer)
   emscripten           # the browser build
   chromium             # the browser end-to-end test

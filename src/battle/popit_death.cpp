@@ -1,5 +1,7 @@
 #include "battle/popit_death.h"
 
+#include <vector>
+
 #include "engine/haptics.h"
 #include "engine/math.h"
 #include "engine/scene_object.h"
@@ -36,6 +38,28 @@ void PopitDeath::Squash(int shape, float target, float rate) {
   eng::SkinnedMeshRenderer* body = _skinMeshRenderer.get();
   body->SetBlendShapeWeight(
       shape, eng::Lerp(body->GetBlendShapeWeight(shape), target, world().deltaTime() * rate));
+  FitFace();
+}
+
+void PopitDeath::FitFace() {
+  eng::Transform* face = _face.get();
+  const eng::SkinnedMeshRenderer* body = _skinMeshRenderer.get();
+  const eng::Mesh* mesh = body ? body->sharedMesh() : nullptr;
+  if (!face || !mesh) return;
+  const std::vector<eng::Vec3>& drawn = body->CurrentVertices();
+  if (drawn.empty()) return;
+  eng::Vec3 lo = drawn.front(), hi = drawn.front();
+  for (const eng::Vec3& v : drawn) {
+    lo = glm::min(lo, v);
+    hi = glm::max(hi, v);
+  }
+  const eng::Vec3 rest = mesh->bounds().size();
+  const eng::Vec3 now = hi - lo;
+  eng::Vec3 scale{1.f};
+  for (int axis = 0; axis < 3; ++axis) {
+    if (rest[axis] > 1e-6f) scale[axis] = now[axis] / rest[axis];
+  }
+  face->SetLocalScale(scale);
 }
 
 eng::Routine PopitDeath::DeathSquishVerticalPlus() {

@@ -15,6 +15,11 @@
 // A body without the phase's shape (no renderer, no mesh, too few shapes) ends that phase at
 // once: the shape's weight could never change and the coins would never come.
 //
+// A toy keeps its face while it squashes: the optional `_face` (the eyes and the pressed
+// bubbles, under the body's object so they go when it bursts) is scaled every squash frame
+// by the body's drawn size over its rest size, per axis. The body's shapes press and spread
+// it about its own origin, so the face, placed at that origin, stays on the body's front.
+//
 // The coins are copies of the coin template, made children of the effect (keeping their
 // world placement), so their scale is relative to the effect's. Nothing here removes the
 // finished effect: an AutoDestroy on the template does (effects/auto_destroy.h).
@@ -25,6 +30,7 @@
 //                              must not be the effect's own object
 //   _deathEffect               the burst played when the body goes
 //   _rewardPimpleButtonsRange  radius of the coin ring, world units (6)
+//   _face                      optional: what rides the squash with the body (see above)
 #pragma once
 
 #include "engine/assets.h"
@@ -42,11 +48,13 @@ class PopitDeath : public eng::Component {
   eng::Ref<eng::SkinnedMeshRenderer> _skinMeshRenderer;  // designer
   eng::Ref<eng::ParticleSystem> _deathEffect;            // designer
   float _rewardPimpleButtonsRange = 6.f;                 // designer
+  eng::TransformRef _face;                               // designer, optional
 
   static void DescribeFields(eng::Fields<PopitDeath>& f) {
     f.Add<&PopitDeath::_skinMeshRenderer>("_skinMeshRenderer")
         .Add<&PopitDeath::_deathEffect>("_deathEffect")
-        .Add<&PopitDeath::_rewardPimpleButtonsRange>("_rewardPimpleButtonsRange");
+        .Add<&PopitDeath::_rewardPimpleButtonsRange>("_rewardPimpleButtonsRange")
+        .Add<&PopitDeath::_face>("_face");
   }
 
   // The coin template and the number of coins; set by the dying enemy before Kill().
@@ -76,8 +84,9 @@ class PopitDeath : public eng::Component {
   void RewardOnDeath();
 
  private:
-  // One frame's move of blend shape `shape` towards `target`.
+  // One frame's move of blend shape `shape` towards `target`; the face follows.
   void Squash(int shape, float target, float rate);
+  void FitFace();
   bool HasShape(int shape) const;
   float Weight(int shape) const;
 

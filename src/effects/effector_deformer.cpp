@@ -2,10 +2,27 @@
 
 #include <string>
 
+#include "engine/buffer_shelf.h"
 #include "engine/component_type.h"
 #include "engine/log.h"
 #include "engine/scene_object.h"
 #include "engine/world.h"
+
+EffectorDeformer::EffectorDeformer() {
+  eng::BufferShelf<eng::TransformRef>::Take(originalObjects);
+  for (std::vector<float>* v : {&OriginalX, &OriginalY, &OriginalZ})
+    eng::BufferShelf<float>::Take(*v);
+  eng::BufferShelf<eng::Vec3>::Take(displacedObjects);
+  eng::BufferShelf<eng::Keyframe>::Take(Refinecurve.KeyStorage());
+}
+
+EffectorDeformer::~EffectorDeformer() {
+  eng::BufferShelf<eng::TransformRef>::Give(originalObjects);
+  for (std::vector<float>* v : {&OriginalX, &OriginalY, &OriginalZ})
+    eng::BufferShelf<float>::Give(*v);
+  eng::BufferShelf<eng::Vec3>::Give(displacedObjects);
+  eng::BufferShelf<eng::Keyframe>::Give(Refinecurve.KeyStorage());
+}
 
 void EffectorDeformer::OnFirstFrame() {
   if (eng::SceneObject* effector = Effector.get()) {
@@ -17,6 +34,11 @@ void EffectorDeformer::OnFirstFrame() {
   }
   const std::vector<eng::Transform*>& children = transform().children();
   const size_t n = children.size();
+  eng::BufferShelf<eng::TransformRef>::TakeAtLeast(originalObjects, n);
+  for (std::vector<float>* v : {&OriginalX, &OriginalY, &OriginalZ}) {
+    eng::BufferShelf<float>::TakeAtLeast(*v, n);
+  }
+  eng::BufferShelf<eng::Vec3>::TakeAtLeast(displacedObjects, n);
   originalObjects.assign(children.begin(), children.end());
   OriginalX.resize(n);
   OriginalY.resize(n);

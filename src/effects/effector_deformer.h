@@ -32,6 +32,11 @@ class SceneObject;
 
 class EffectorDeformer : public eng::Component {
  public:
+  // Death effects with deformers come back from the template pool all through a battle: the
+  // tables and the curve keep their memory (buffer_shelf.h).
+  EffectorDeformer();
+  ~EffectorDeformer() override;
+
   eng::Ref<eng::SceneObject> Effector;  // designer: the effector, carrying an EffectorVal
 
   // Children collected before the first frame (one entry per table row; a child destroyed

@@ -20,6 +20,10 @@ class EffectorVal : public eng::Component {
   BR_COMPONENT(EffectorVal)
 
  public:
+  // Pooled copies keep the curve's memory (buffer_shelf.h).
+  EffectorVal();
+  ~EffectorVal() override;
+
   float EffectorDistance = 3.f;
   float EffectorRecoverySpeed = 10.f;
   bool Inverted = false;

@@ -1,10 +1,26 @@
 #include "effects/object_scale_effector_deformer.h"
 
+#include "engine/buffer_shelf.h"
 #include "engine/transform.h"
+
+ObjectScaleEffectorDeformer::ObjectScaleEffectorDeformer() {
+  for (std::vector<float>* v : {&oriScaleX, &oriScaleY, &oriScaleZ}) {
+    eng::BufferShelf<float>::Take(*v);
+  }
+}
+
+ObjectScaleEffectorDeformer::~ObjectScaleEffectorDeformer() {
+  for (std::vector<float>* v : {&oriScaleX, &oriScaleY, &oriScaleZ}) {
+    eng::BufferShelf<float>::Give(*v);
+  }
+}
 
 void ObjectScaleEffectorDeformer::OnFirstFrame() {
   EffectorDeformer::OnFirstFrame();
   const size_t n = childCount();
+  for (std::vector<float>* v : {&oriScaleX, &oriScaleY, &oriScaleZ}) {
+    eng::BufferShelf<float>::TakeAtLeast(*v, n);
+  }
   oriScaleX.resize(n);
   oriScaleY.resize(n);
   oriScaleZ.resize(n);

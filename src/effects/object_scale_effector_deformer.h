@@ -22,6 +22,10 @@ class ObjectScaleEffectorDeformer : public EffectorDeformer {
   BR_COMPONENT(ObjectScaleEffectorDeformer)
 
  public:
+  // The rest scales keep their memory across pooled copies too (buffer_shelf.h).
+  ObjectScaleEffectorDeformer();
+  ~ObjectScaleEffectorDeformer() override;
+
   float ScaleX = 0.f;
   float ScaleY = 1.f;
   float ScaleZ = 0.f;

@@ -41,6 +41,9 @@ class AnimationCurve {
   int AddKey(const Keyframe& key);
 
   const std::vector<Keyframe>& Keys() const { return keys_; }
+  // The key storage itself, for components that the template pool rebuilds to lend to and
+  // take back from a BufferShelf (buffer_shelf.h); anything else goes through AddKey.
+  std::vector<Keyframe>& KeyStorage() { return keys_; }
   // Time span covered by the keys, so callers can play a curve over its own length; all
   // three are 0 without keys.
   float StartTime() const { return keys_.empty() ? 0.0f : keys_.front().time; }

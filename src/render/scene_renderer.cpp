@@ -110,6 +110,17 @@ Lighting LightingFor(const Environment& env, eng::Vec3 cameraPosition) {
   return l;
 }
 
+Lighting TintedLighting(const Lighting& sky, const Lighting& plainDay, float skyTint) {
+  Lighting l = sky;
+  const float t = eng::Clamp01(skyTint);
+  const eng::Vec3 direction = glm::mix(plainDay.lightDirection, sky.lightDirection, t);
+  if (glm::length(direction) > 1e-4f) l.lightDirection = glm::normalize(direction);
+  l.lightColor = glm::mix(plainDay.lightColor, sky.lightColor, t);
+  l.ambientSky = glm::mix(plainDay.ambientSky, sky.ambientSky, t);
+  l.ambientGround = glm::mix(plainDay.ambientGround, sky.ambientGround, t);
+  return l;
+}
+
 float PixelRadius(eng::Vec3 center, float radius, eng::Vec3 eye, eng::Vec3 forward,
                   float pixelsPerUnit) {
   const float depth = glm::dot(center - eye, forward);
@@ -317,7 +328,12 @@ void SceneRenderer::DrawBatches(size_t begin, size_t end, const eng::Mat4& viewP
       if (!programFrameSet_[p]) {
         prog.SetFrame(viewProjection, lighting);
         programFrameSet_[p] = true;
+        programTint_[p] = 1.f;
       }
+    }
+    if (s.kind == ShaderKind::Lit && s.skyTint != programTint_[p]) {
+      prog.SetLight(s.skyTint == 1.f ? lighting : TintedLighting(lighting, plainDay_, s.skyTint));
+      programTint_[p] = s.skyTint;
     }
     if (item.baseMap != baseMap) {
       baseMap = item.baseMap;
@@ -378,6 +394,7 @@ void SceneRenderer::Draw(eng::World& world, int width, int height, TextureCache&
 
   const Environment env = ReadEnvironment(world.skyBox());
   const Lighting lighting = LightingFor(env, eye);
+  plainDay_ = LightingFor(ReadEnvironment(nullptr), eye);
   glClearColor(env.horizon.x, env.horizon.y, env.horizon.z, 1.f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 

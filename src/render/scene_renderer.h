@@ -75,6 +75,9 @@ float PixelRadius(eng::Vec3 center, float radius, eng::Vec3 eye, eng::Vec3 forwa
 
 // The light the meshes get from a sky.
 Lighting LightingFor(const Environment& env, eng::Vec3 cameraPosition);
+// The light of a surface that takes `skyTint` (0..1) of the sky's light and the rest of the
+// plain day's (the "_SkyTint" of scene_shaders.h); camera and fog stay the sky's.
+Lighting TintedLighting(const Lighting& sky, const Lighting& plainDay, float skyTint);
 
 // What the instanced program reads for one object; `blend` is the GPU shape's weight, 0..100.
 MeshInstance InstanceOf(const ObjectMatrices& m, float blend);
@@ -154,6 +157,9 @@ class SceneRenderer {
   uint64_t frame_ = 0;
   bool ready_ = false;
   bool programFrameSet_[kProgramVariants] = {};
+  // The sky tint each program's light was last uploaded for, and the plain day's light.
+  float programTint_[kProgramVariants] = {};
+  Lighting plainDay_;
 };
 
 }  // namespace render

@@ -131,6 +131,7 @@ Surface ReadSurface(const eng::Material* material) {
   s.smoothness = eng::Clamp01(ReadFloat(m, "_Smoothness", s.smoothness));
   s.rim = eng::Clamp01(ReadFloat(m, "_Rim", s.rim));
   s.emission = eng::Clamp01(ReadFloat(m, "_Emission", s.emission));
+  s.skyTint = eng::Clamp01(ReadFloat(m, "_SkyTint", s.skyTint));
   s.cull = ReadFloat(m, "_Cull", 1.f) != 0.f;
   s.transparent = m.color.a < 1.f;
   s.baseMap = ReadTexture(m, "_BaseMap");
@@ -187,13 +188,17 @@ bool MeshProgram::Build(int variant, std::string& error) {
 void MeshProgram::SetFrame(const eng::Mat4& viewProjection, const Lighting& l) const {
   glUniformMatrix4fv(viewProj, 1, GL_FALSE, glm::value_ptr(viewProjection));
   Set3(cameraPosition, l.cameraPosition);
+  SetLight(l);
+  Set3(fogColor, l.fogColor);
+  const float range = l.fogEnd - l.fogStart;
+  glUniform3f(fog, l.fogStart, range > 0.f ? 1.f / range : 0.f, l.fogStrength);
+}
+
+void MeshProgram::SetLight(const Lighting& l) const {
   Set3(lightDirection, l.lightDirection);
   Set3(lightColor, l.lightColor);
   Set3(ambientSky, l.ambientSky);
   Set3(ambientGround, l.ambientGround);
-  Set3(fogColor, l.fogColor);
-  const float range = l.fogEnd - l.fogStart;
-  glUniform3f(fog, l.fogStart, range > 0.f ? 1.f / range : 0.f, l.fogStrength);
 }
 
 void MeshProgram::Release() {

@@ -15,6 +15,10 @@
 //   "_Emission"   0..1, how much of the colour shows without light; default 0.
 //   "_Cull"       0 draws both sides (leaves, flags, thin cards); default 1, back faces
 //                 culled.
+//   "_SkyTint"    0..1, how much the sky's light (colour, strength, direction) reaches the
+//                 surface; the rest is the plain day's light. Default 1. The player's own
+//                 hands take little of it, so they keep a skin tone under a night or
+//                 aurora sky.
 // A colour alpha below 1 draws the mesh blended, after the opaque ones, farthest first.
 //
 // Each material draws with the cheapest program variant that shows it: one without texture
@@ -47,6 +51,7 @@ struct Surface {
   float smoothness = 0.55f;
   float rim = 0.35f;
   float emission = 0.f;
+  float skyTint = 1.f;
   bool cull = true;
   bool transparent = false;
   std::string_view baseMap;    // empty: white
@@ -91,6 +96,8 @@ struct MeshProgram {
   bool Build(int variant, std::string& error);
   // Uploads the frame's camera and light (the program must be in use).
   void SetFrame(const eng::Mat4& viewProjection, const Lighting& lighting) const;
+  // Uploads only the light: its direction, colour and ambient.
+  void SetLight(const Lighting& lighting) const;
   void Release();
 };
 

@@ -4,7 +4,9 @@
 // lasting until its last ring coin has arrived.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "battle/coin_move.h"
@@ -247,6 +249,83 @@ TEST_F(DeathAndCoinsTest, TheChainSquashesThenBurstsTapsAndPaysOut) {
   EXPECT_EQ(haptics().mediumTaps(), 1);
 }
 
+// Every shipped death effect keeps the toy's face through the squash: its eyes and pressed
+// bubbles stay on the front of the body as drawn, however flat and wide it gets, and go with
+// the body when it bursts.
+TEST_F(DeathAndCoinsTest, TheShippedDeathEffectsKeepTheFaceOnTheSquashingBody) {
+  StartLevel();
+  const char* const shippedDeaths[] = {"popit_death",
+                                       "popit_death_circle_lilac",
+                                       "popit_death_circle_mint",
+                                       "popit_death_heart_lilac",
+                                       "popit_death_heart_pink",
+                                       "popit_death_square_orange",
+                                       "popit_death_square_sky",
+                                       "popit_death_star_pink",
+                                       "popit_death_star_yellow"};
+  for (const char* name : shippedDeaths) {
+    SCOPED_TRACE(name);
+    eng::ObjectTemplate* shipped =
+        LoadAsset<eng::ObjectTemplate>((std::string("templates/") + name + ".json").c_str());
+    ASSERT_TRUE(shipped);
+    eng::SceneObject& effect =
+        world->Instantiate(shipped->root(), {0.f, 0.f, 10.f}, eng::EulerToQuat({0.f, 180.f, 0.f}));
+    PopitDeath* death = effect.GetComponent<PopitDeath>();
+    ASSERT_TRUE(death && death->_skinMeshRenderer && death->_face);
+    eng::Transform& face = *death->_face.get();
+    ASSERT_EQ(face.parent(), &death->_skinMeshRenderer->transform());
+    int eyes = 0, bubbles = 0;
+    for (const eng::Transform* part : face.children()) {
+      const eng::SceneObject& o = part->sceneObject();
+      if (o.GetComponent<eng::MeshRenderer>()) ++eyes;
+      const auto* bubble = o.GetComponent<eng::SkinnedMeshRenderer>();
+      if (bubble && bubble->GetBlendShapeWeight(0) == 100.f) ++bubbles;  // pressed
+    }
+    EXPECT_EQ(eyes, 2);
+    EXPECT_GE(bubbles, 9);
+
+    const eng::SkinnedMeshRenderer& body = *death->_skinMeshRenderer;
+    const auto drawnBounds = [&body] {
+      eng::Bounds b{eng::Vec3{1e9f}, eng::Vec3{-1e9f}};
+      for (const eng::Vec3& v : body.CurrentVertices()) {
+        b.min = glm::min(b.min, v);
+        b.max = glm::max(b.max, v);
+      }
+      return b;
+    };
+    // Where each part sits on the body's front, as a fraction of its width and height.
+    const eng::Bounds rest = drawnBounds();
+    std::vector<eng::Vec2> spots;
+    for (const eng::Transform* part : face.children()) {
+      spots.push_back(eng::Vec2(part->localPosition() - rest.min) / eng::Vec2(rest.size()));
+    }
+    eng::Ref<eng::SceneObject> faceAlive(&face.sceneObject());
+    death->Reward(0);
+    death->Kill();
+    float flattest = 1.f, widest = 1.f;
+    for (int frame = 0; faceAlive && frame < 200; ++frame) {
+      const eng::Bounds now = drawnBounds();
+      const eng::Vec3 scale = face.localScale();
+      flattest = std::min(flattest, scale.y);
+      widest = std::max(widest, scale.x);
+      for (size_t i = 0; i < face.childCount(); ++i) {
+        const eng::Transform& part = face.GetChild(i);
+        const eng::Vec3 at = scale * part.localPosition();  // in the body's space
+        const eng::Vec2 spot = eng::Vec2(at - now.min) / eng::Vec2(now.size());
+        EXPECT_LT(glm::length(spot - spots[i]), 0.01f)
+            << part.sceneObject().name() << " slid on the body at frame " << frame;
+        EXPECT_NEAR(at.z, now.max.z, 0.12f) << part.sceneObject().name() << " at frame " << frame;
+      }
+      RunFrames(1);
+    }
+    EXPECT_FALSE(faceAlive);
+    EXPECT_LT(flattest, 0.8f);
+    EXPECT_GT(widest, 1.25f);
+    world->Destroy(effect);
+    RunFrames(1);
+  }
+}
+
 // A body past the first bound goes straight to the second phase inside Kill(), and with
 // shape 1 past its bound the burst follows in the very pass that ends the second phase.
 TEST_F(DeathAndCoinsTest, TheChainLosesNoFrameOnSkippedPhases) {
@@ -347,6 +426,7 @@ TEST_F(DeathAndCoinsTest, TheShippedDeathEffectOutlivesItsRingCoins) {
 TEST_F(DeathAndCoinsTest, ACoinFliesToThePointInFrontOfTheCameraUnderTheCounter) {
   StartLevel();
   CoinMove& coin = SpawnCoin({0.f, -20.f, 60.f});
+  const float startScale = coin.transform().localScale().x;
   RunFrames(1);
   const eng::Vec3 seen = view->WorldToScreenPoint(coin.TargetPosition());
   EXPECT_NEAR(seen.x, 540.f, 0.01f);
@@ -359,11 +439,13 @@ TEST_F(DeathAndCoinsTest, ACoinFliesToThePointInFrontOfTheCameraUnderTheCounter)
   EXPECT_LT(glm::length(coin.TargetPosition() - CounterPoint()), 1e-4f);
   EXPECT_LT(glm::length(coin.transform().position() - eng::Lerp(before, CounterPoint(), 5.f * kDt)),
             1e-3f);
-  EXPECT_LT(coin.transform().localScale().x, 1.f);
+  EXPECT_LT(coin.transform().localScale().x, startScale);
+  EXPECT_GT(coin.transform().localScale().x, coin._finishCoinScale);
 }
 
 // With the defaults a coin covers 5 x frame time (1/12) of the rest of the way per frame and
-// counts once closer than 5 units: spawned within reach it counts on its first step.
+// counts once closer than 5 units: spawned within reach it counts on its first step. (The
+// shipped coin flies closer, up to the counter; these cases set the default reach.)
 TEST_F(DeathAndCoinsTest, ACoinCountsInTheFirstStepThatEndsWithinReach) {
   StartLevel();
   struct Case {
@@ -375,6 +457,7 @@ TEST_F(DeathAndCoinsTest, ACoinCountsInTheFirstStepThatEndsWithinReach) {
     SCOPED_TRACE(c.away);
     HubRecorder<CoinAddedEvent> arrivals;
     CoinMove& coin = SpawnCoin(CounterPoint() + eng::Vec3{0.f, -c.away, 0.f});
+    coin._distance = 5.f;
     eng::Ref<eng::SceneObject> alive(&coin.sceneObject());
     int frames = 0;
     while (arrivals.count() == 0 && frames < 100) {

@@ -487,7 +487,7 @@ TEST(SceneRendererSky, ShippedMaterialsNameOnlyFloatsTheirShaderReads) {
       "_SunG",     "_SunB",     "_SunIntensity", "_SunDisc",    "_Ambient",      "_Stars",
       "_Clouds",   "_FogStart", "_FogEnd",       "_FogStrength"};
   const std::set<std::string> surfaceFloats = {"_Specular", "_Smoothness", "_Rim", "_Emission",
-                                               "_Cull"};
+                                               "_Cull", "_SkyTint"};
   eng::AssetDatabase assets(eng::AssetDatabase::DefaultRoot());
   std::vector<Environment> skies;
   for (const auto& entry : std::filesystem::directory_iterator(assets.root() / "materials")) {

@@ -186,6 +186,7 @@ TEST_F(HudFlow, LoadStartedDuringTheUncoveringKeepsTheCoverOpaque) {
   EXPECT_EQ(CoverAlpha(), 1.f);
 }
 
+// The win panel shows the level's coins, logs them and plays all its celebration effects.
 TEST_F(HudFlow, WinPanelShowsTheLevelsCoinsAndLogsThem) {
   struct Case {
     int coins;
@@ -201,9 +202,15 @@ TEST_F(HudFlow, WinPanelShowsTheLevelsCoinsAndLogsThem) {
     EnsureRig();
     RunFrames(2);
     RunUntilLoaded();
+    WinUI& win = *menu->winUI;
+    ASSERT_FALSE(win.effects.empty()) << "the shipped panel celebrates";
+    for (const auto& effect : win.effects) {
+      ASSERT_TRUE(effect);
+      EXPECT_FALSE(effect->isPlaying());
+    }
     WinLevel(c.coins);
 
-    WinUI& win = *menu->winUI;
+    for (const auto& effect : win.effects) EXPECT_TRUE(effect->isPlaying());
     EXPECT_TRUE(win.sceneObject().activeSelf());
     EXPECT_FALSE(menu->loseUI->sceneObject().activeSelf());
     EXPECT_EQ(win._coinsAdded->text, c.shown);
