@@ -11,6 +11,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: bubbleride [--data-dir DIR] [--assets DIR] [--level N] [--autoplay]\n"
     "                  [--frames N [--screenshot FILE.png]] [--headless] [--demo [--rounds R]]\n"
+    "                  [--wav FILE.wav]\n"
     "       bubbleride --check-assets [--assets DIR]\n";
 
 bool ParseInt(const char* text, long lo, long hi, int& out) {
@@ -46,6 +47,8 @@ bool ParseAppOptions(int argc, char** argv, AppOptions& out, std::FILE* err) {
         std::fprintf(err, "--rounds wants a whole number from 1\n%s", kUsage);
         return false;
       }
+    } else if (arg == "--wav" && hasValue) {
+      out.wav = argv[++i];
     } else if (arg == "--screenshot" && hasValue) {
       out.screenshot = argv[++i];
     } else if (arg == "--autoplay") {
