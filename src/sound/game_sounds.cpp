@@ -13,212 +13,142 @@ namespace {
 constexpr float kRate = static_cast<float>(kSampleRate);
 constexpr float kTau = 6.28318531f;
 
+// One strand of a sound: a sine, or noise through a one-pole low pass, whose frequency (the
+// cutoff, for noise) glides from `hz` towards `hzEnd` with time constant `glide`, shaped by
+// a linear attack and an exponential decay, from `start` seconds on.
+struct Partial {
+  float start, hz, hzEnd, glide, attack, decay, level;
+  bool noise = false;
+  float vibrato = 0, vibratoHz = 0;  // depth (a fraction of the frequency) and rate
+};
+
+struct Recipe {
+  float seconds;
+  float peak;  // the level the sound is normalised to
+  bool drive;  // a soft clip of the sum: a heavier, rounder hit
+  int partials;
+  Partial part[8];
+};
+
 // A plain linear congruential noise: the same sounds on every run.
-struct Noise {
-  uint32_t state = 0x2F6E2B1u;
-  float Next() {
-    state = state * 1664525u + 1013904223u;
-    return static_cast<float>(state >> 8) * (2.f / 16777215.f) - 1.f;
-  }
-};
-
-// One-pole low pass; `cutoff` in Hz may change per sample.
-struct LowPass {
-  float y = 0;
-  float Next(float x, float cutoff) {
-    const float a = 1.f - std::exp(-kTau * cutoff / kRate);
-    y += (x - y) * a;
-    return y;
-  }
-};
-
-// A sine whose frequency may change per sample.
-struct Osc {
-  float phase = 0;
-  float Next(float hz) {
-    const float s = std::sin(phase);
-    phase += kTau * hz / kRate;
-    if (phase > kTau) phase -= kTau;
-    return s;
-  }
-};
-
-float Decay(float t, float tau) {
-  return std::exp(-t / tau);
+float Noise(uint32_t& state) {
+  state = state * 1664525u + 1013904223u;
+  return static_cast<float>(state >> 8) * (2.f / 16777215.f) - 1.f;
 }
 
-// Attack ramp from zero over `attack` seconds.
-float Attack(float t, float attack) {
-  return t < attack ? t / attack : 1.f;
-}
-
-// Scales to `peak` and closes with a 3 ms ramp to zero, so a voice ends without a click.
-std::unique_ptr<eng::SoundClip> Finish(std::vector<float> s, float peak) {
+std::unique_ptr<eng::SoundClip> Render(const Recipe& r) {
+  std::vector<float> s(static_cast<size_t>(r.seconds * kRate), 0.f);
+  uint32_t seed = 0x2F6E2B1u;
+  for (int k = 0; k < r.partials; ++k) {
+    const Partial& p = r.part[k];
+    float phase = 0, low = 0;
+    for (size_t i = static_cast<size_t>(p.start * kRate); i < s.size(); ++i) {
+      const float u = static_cast<float>(i) / kRate - p.start;
+      float hz = p.hzEnd + (p.hz - p.hzEnd) * std::exp(-u / p.glide);
+      hz *= 1.f + p.vibrato * std::sin(kTau * p.vibratoHz * u);
+      float x;
+      if (p.noise) {
+        low += (Noise(seed) - low) * (1.f - std::exp(-kTau * hz / kRate));
+        x = low;
+      } else {
+        x = std::sin(phase);
+        phase += kTau * hz / kRate;
+        if (phase > kTau) phase -= kTau;
+      }
+      const float env = (u < p.attack ? u / p.attack : 1.f) * std::exp(-u / p.decay);
+      s[i] += p.level * env * x;
+    }
+  }
   float max = 0;
-  for (float x : s) max = std::max(max, std::fabs(x));
-  const float k = max > 0 ? peak / max : 0.f;
+  for (float& x : s) {
+    if (r.drive) x = x / (1.f + std::fabs(x));
+    max = std::max(max, std::fabs(x));
+  }
+  // Normalised, and closed with a 3 ms ramp to zero so that a voice ends without a click.
+  const float k = max > 0 ? r.peak / max : 0.f;
   const size_t ramp = std::min(s.size(), static_cast<size_t>(0.003f * kRate));
   for (size_t i = 0; i < s.size(); ++i) {
-    s[i] *= k;
     const size_t left = s.size() - 1 - i;
-    if (left < ramp) s[i] *= static_cast<float>(left) / static_cast<float>(ramp);
+    s[i] *= left < ramp ? k * static_cast<float>(left) / static_cast<float>(ramp) : k;
   }
   if (!s.empty()) s.front() = 0;
   return std::make_unique<eng::SoundClip>(kSampleRate, std::move(s));
 }
 
-template <class F>
-std::vector<float> Render(float seconds, F sample) {
-  std::vector<float> s(static_cast<size_t>(seconds * kRate));
-  for (size_t i = 0; i < s.size(); ++i) s[i] = sample(static_cast<float>(i) / kRate);
-  return s;
-}
+constexpr float kSlow = 1e9f;  // a glide that never moves
 
-std::unique_ptr<eng::SoundClip> Pop() {
-  Osc body, overtone;
-  Noise noise;
-  LowPass click;
-  return Finish(Render(0.09f,
-                       [&](float t) {
-                         const float hz = 520.f + 900.f * Decay(t, 0.012f);
-                         const float env = Attack(t, 0.0006f) * Decay(t, 0.018f);
-                         const float knock = click.Next(noise.Next(), 5000.f) * Decay(t, 0.0015f);
-                         return env * (body.Next(hz) + 0.3f * overtone.Next(hz * 2.02f)) +
-                                1.5f * knock;
-                       }),
-                0.6f);
-}
+//                           start  hz      hzEnd   glide  attack  decay  level  noise
+const Recipe kPop = {0.09f,
+                     0.6f,
+                     false,
+                     3,
+                     {{0, 1420, 520, 0.012f, 0.0006f, 0.018f, 1.f},
+                      {0, 2868, 1050, 0.012f, 0.0006f, 0.018f, 0.3f},
+                      {0, 5000, 5000, kSlow, 0.0001f, 0.0015f, 1.5f, true}}};
+const Recipe kCoin = {0.32f,
+                      0.35f,
+                      false,
+                      4,
+                      {{0, 987.8f, 987.8f, kSlow, 0.002f, 0.025f, 1.f},
+                       {0, 2963, 2963, kSlow, 0.002f, 0.025f, 0.25f},
+                       {0.07f, 1318.5f, 1318.5f, kSlow, 0.002f, 0.09f, 1.f},
+                       {0.07f, 3955, 3955, kSlow, 0.002f, 0.09f, 0.25f}}};
+const Recipe kBurst = {
+    0.5f,
+    0.7f,
+    false,
+    2,
+    {{0, 6300, 300, 0.08f, 0.004f, 0.1f, 2.2f, true}, {0, 145, 45, 0.05f, 0.002f, 0.12f, 1.f}}};
+const Recipe kHit = {
+    0.3f,
+    0.6f,
+    true,
+    2,
+    {{0, 110, 40, 0.04f, 0.002f, 0.08f, 1.6f}, {0, 800, 800, kSlow, 0.0005f, 0.03f, 3.f, true}}};
+const Recipe kJump = {
+    0.2f, 0.25f, false, 1, {{0, 180, 600, 0.1f, 0.005f, 0.07f, 1.f, false, 0.03f, 30}}};
+const Recipe kLand = {
+    0.16f,
+    0.35f,
+    false,
+    2,
+    {{0, 160, 55, 0.03f, 0.002f, 0.05f, 1.f}, {0, 1200, 1200, kSlow, 0.0005f, 0.02f, 1.5f, true}}};
+// C5 E5 G5, then C6 held; each note with its octave.
+const Recipe kWin = {1.3f,
+                     0.5f,
+                     false,
+                     8,
+                     {{0, 523.3f, 523.3f, kSlow, 0.004f, 0.25f, 1.f},
+                      {0, 1046.5f, 1046.5f, kSlow, 0.004f, 0.25f, 0.25f},
+                      {0.1f, 659.3f, 659.3f, kSlow, 0.004f, 0.25f, 1.f},
+                      {0.1f, 1318.5f, 1318.5f, kSlow, 0.004f, 0.25f, 0.25f},
+                      {0.2f, 784, 784, kSlow, 0.004f, 0.25f, 1.f},
+                      {0.2f, 1568, 1568, kSlow, 0.004f, 0.25f, 0.25f},
+                      {0.3f, 1046.5f, 1046.5f, kSlow, 0.004f, 0.4f, 1.f},
+                      {0.3f, 2093, 2093, kSlow, 0.004f, 0.4f, 0.25f}}};
+// G4 F#4 F4, then a long E4 that wavers; each note with its octave.
+const Recipe kLose = {1.5f,
+                      0.5f,
+                      false,
+                      8,
+                      {{0, 392, 392, kSlow, 0.004f, 0.15f, 1.f},
+                       {0, 784, 784, kSlow, 0.004f, 0.15f, 0.45f},
+                       {0.28f, 370, 370, kSlow, 0.004f, 0.15f, 1.f},
+                       {0.28f, 740, 740, kSlow, 0.004f, 0.15f, 0.45f},
+                       {0.56f, 349.2f, 349.2f, kSlow, 0.004f, 0.15f, 1.f},
+                       {0.56f, 698.5f, 698.5f, kSlow, 0.004f, 0.15f, 0.45f},
+                       {0.84f, 329.6f, 329.6f, kSlow, 0.01f, 0.3f, 1.f, false, 0.012f, 5},
+                       {0.84f, 659.3f, 659.3f, kSlow, 0.01f, 0.3f, 0.4f, false, 0.012f, 5}}};
+const Recipe kClick = {0.03f,
+                       0.3f,
+                       false,
+                       2,
+                       {{0, 1800, 1800, kSlow, 0.0002f, 0.004f, 1.f},
+                        {0, 20000, 20000, kSlow, 0.0001f, 0.001f, 0.5f, true}}};
 
-std::unique_ptr<eng::SoundClip> Coin() {
-  Osc a, a3, b, b3;
-  return Finish(Render(0.32f,
-                       [&](float t) {
-                         // B5, then E6 from 70 ms: a bell's fundamental and a bright partial.
-                         const float first = t < 0.07f ? Attack(t, 0.002f) * Decay(t, 0.05f) : 0.f;
-                         const float u = t - 0.07f;
-                         const float second = u >= 0 ? Attack(u, 0.002f) * Decay(u, 0.09f) : 0.f;
-                         return first * (a.Next(987.8f) + 0.25f * a3.Next(987.8f * 3.f)) +
-                                second * (b.Next(1318.5f) + 0.25f * b3.Next(1318.5f * 3.f));
-                       }),
-                0.35f);
-}
-
-std::unique_ptr<eng::SoundClip> Burst() {
-  Osc thump;
-  Noise noise;
-  LowPass air;
-  return Finish(Render(0.5f,
-                       [&](float t) {
-                         const float cutoff = 300.f + 6000.f * Decay(t, 0.08f);
-                         const float whoosh =
-                             air.Next(noise.Next(), cutoff) * Attack(t, 0.004f) * Decay(t, 0.1f);
-                         const float low = thump.Next(45.f + 100.f * Decay(t, 0.05f)) *
-                                           Attack(t, 0.002f) * Decay(t, 0.12f);
-                         return 2.2f * whoosh + low;
-                       }),
-                0.7f);
-}
-
-std::unique_ptr<eng::SoundClip> Hit() {
-  Osc thud;
-  Noise noise;
-  LowPass dull;
-  return Finish(Render(0.3f,
-                       [&](float t) {
-                         const float body = thud.Next(40.f + 70.f * Decay(t, 0.04f)) *
-                                            Attack(t, 0.002f) * Decay(t, 0.08f);
-                         const float smack = dull.Next(noise.Next(), 800.f) * Decay(t, 0.03f);
-                         return std::tanh(1.6f * body + 3.f * smack);
-                       }),
-                0.6f);
-}
-
-std::unique_ptr<eng::SoundClip> Jump() {
-  Osc boing;
-  return Finish(Render(0.2f,
-                       [&](float t) {
-                         const float hz =
-                             180.f * std::exp(t * 5.3f) * (1.f + 0.03f * std::sin(kTau * 30.f * t));
-                         return boing.Next(hz) * Attack(t, 0.005f) * Decay(t, 0.07f);
-                       }),
-                0.25f);
-}
-
-std::unique_ptr<eng::SoundClip> Land() {
-  Osc thump;
-  Noise noise;
-  LowPass soft;
-  return Finish(Render(0.16f,
-                       [&](float t) {
-                         const float low = thump.Next(55.f + 105.f * Decay(t, 0.03f)) *
-                                           Attack(t, 0.002f) * Decay(t, 0.05f);
-                         return low + 1.5f * soft.Next(noise.Next(), 1200.f) * Decay(t, 0.02f);
-                       }),
-                0.35f);
-}
-
-// A note with a few harmonics (`bright` scales the upper ones), started at `at` seconds.
-struct Note {
-  float at, hz, tau;
-  Osc h1, h2, h3;
-  float Next(float t, float bright) {
-    const float u = t - at;
-    if (u < 0) return 0;
-    const float env = Attack(u, 0.004f) * Decay(u, tau);
-    return env * (h1.Next(hz) + bright * (0.4f * h2.Next(2 * hz) + 0.2f * h3.Next(3 * hz)));
-  }
-};
-
-std::unique_ptr<eng::SoundClip> Win() {
-  // C5 E5 G5 C6, the last held.
-  Note notes[] = {{0.f, 523.3f, 0.25f, {}, {}, {}},
-                  {0.1f, 659.3f, 0.25f, {}, {}, {}},
-                  {0.2f, 784.f, 0.25f, {}, {}, {}},
-                  {0.3f, 1046.5f, 0.4f, {}, {}, {}}};
-  return Finish(Render(1.3f,
-                       [&](float t) {
-                         float x = 0;
-                         for (Note& n : notes) x += n.Next(t, 0.5f);
-                         return x;
-                       }),
-                0.5f);
-}
-
-std::unique_ptr<eng::SoundClip> Lose() {
-  // G4 F#4 F4, then a long E4 that wavers.
-  Note notes[] = {{0.f, 392.f, 0.15f, {}, {}, {}},
-                  {0.28f, 370.f, 0.15f, {}, {}, {}},
-                  {0.56f, 349.2f, 0.15f, {}, {}, {}}};
-  Osc low, low2;
-  return Finish(Render(1.5f,
-                       [&](float t) {
-                         float x = 0;
-                         for (Note& n : notes) x += n.Next(t, 1.f);
-                         const float u = t - 0.84f;
-                         if (u >= 0) {
-                           const float hz = 329.6f * (1.f + 0.012f * std::sin(kTau * 5.f * u));
-                           x += Attack(u, 0.01f) * Decay(u, 0.3f) *
-                                (low.Next(hz) + 0.4f * low2.Next(2 * hz));
-                         }
-                         return x;
-                       }),
-                0.5f);
-}
-
-std::unique_ptr<eng::SoundClip> Click() {
-  Osc tick;
-  Noise noise;
-  return Finish(Render(0.03f,
-                       [&](float t) {
-                         return tick.Next(1800.f) * Decay(t, 0.004f) +
-                                0.5f * noise.Next() * Decay(t, 0.001f);
-                       }),
-                0.3f);
-}
-
-template <std::unique_ptr<eng::SoundClip> (*F)()>
-std::unique_ptr<eng::Asset> AsAsset() {
-  return F();
+template <const Recipe& R>
+std::unique_ptr<eng::Asset> Make() {
+  return Render(R);
 }
 
 struct Named {
@@ -227,11 +157,11 @@ struct Named {
 };
 
 const Named kSounds[] = {
-    {"generated/sounds/pop", &AsAsset<&Pop>},     {"generated/sounds/coin", &AsAsset<&Coin>},
-    {"generated/sounds/burst", &AsAsset<&Burst>}, {"generated/sounds/hit", &AsAsset<&Hit>},
-    {"generated/sounds/jump", &AsAsset<&Jump>},   {"generated/sounds/land", &AsAsset<&Land>},
-    {"generated/sounds/win", &AsAsset<&Win>},     {"generated/sounds/lose", &AsAsset<&Lose>},
-    {"generated/sounds/click", &AsAsset<&Click>},
+    {"generated/sounds/pop", &Make<kPop>},     {"generated/sounds/coin", &Make<kCoin>},
+    {"generated/sounds/burst", &Make<kBurst>}, {"generated/sounds/hit", &Make<kHit>},
+    {"generated/sounds/jump", &Make<kJump>},   {"generated/sounds/land", &Make<kLand>},
+    {"generated/sounds/win", &Make<kWin>},     {"generated/sounds/lose", &Make<kLose>},
+    {"generated/sounds/click", &Make<kClick>},
 };
 
 }  // namespace
