@@ -73,9 +73,10 @@ void SoundPlayer::OnDestroy() {
   world().animators().onClipEvent.Unsubscribe(ClipHandler::Bind<&SoundPlayer::OnClipEvent>(this));
 }
 
-void SoundPlayer::Play(const eng::SoundClip* clip, float pitch, float pan) {
+void SoundPlayer::Play(const eng::SoundClip* clip, float pitch, float pan, float gain) {
   if (!clip) return;
   eng::SoundParams params;
+  params.gain = gain;
   params.pitch = pitch;
   params.pan = pan;
   world().audio().Play(*clip, params);
@@ -117,7 +118,12 @@ void SoundPlayer::OnPimpleTouched(eng::Component* sender, const GameEvents::Pimp
 }
 
 void SoundPlayer::OnCoinAdded(eng::Component*, const GameEvents::CoinAddedEvent&) {
-  Play(coin.get());
+  // A ring of coins lands in one frame: the same chime n times over would only be louder,
+  // so each further one of the frame is quieter (1, 1/2, 1/3, ...).
+  const uint64_t frame = world().frameCount();
+  _coinsInFrame = frame == _coinFrame ? _coinsInFrame + 1 : 0;
+  _coinFrame = frame;
+  Play(coin.get(), 1.f, 0.f, 1.f / static_cast<float>(_coinsInFrame + 1));
 }
 
 void SoundPlayer::OnButtonClick(eng::ui::Button&) {

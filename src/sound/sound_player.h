@@ -5,7 +5,8 @@
 //   pop         PimpleTouchedEvent from an active pimple: every post is one pop (two picks
 //               in one physics step, two pops); pitch drawn from the game's random stream
 //               between popPitchMin and popPitchMax, panned by the pimple's place on screen
-//   coin        CoinAddedEvent (a coin reached the counter)
+//   coin        CoinAddedEvent (a coin reached the counter); the k-th coin of one frame at
+//               gain 1/k, so a ring of coins arriving together chimes without a roar
 //   win, lose   GameC.OnLevelEnd; the lose sting once per level, though a lost level is
 //               lost again on every further attack
 //   click       every button click the UI event system delivers
@@ -20,6 +21,8 @@
 // Designer fields: the nine sounds (assets of the kind "sound", sound/game_sounds.h), the
 // pop's pitch range and how far a pop pans at the screen's edge (0 none, 1 fully).
 #pragma once
+
+#include <cstdint>
 
 #include "engine/audio/sound_clip.h"
 #include "engine/component.h"
@@ -76,7 +79,7 @@ class SoundPlayer : public eng::Component {
   void OnDestroy() override;
 
  private:
-  void Play(const eng::SoundClip* clip, float pitch = 1.f, float pan = 0.f);
+  void Play(const eng::SoundClip* clip, float pitch = 1.f, float pan = 0.f, float gain = 1.f);
   // -popPan .. popPan by where `position` is on the screen.
   float PanOf(const eng::Vec3& position) const;
 
@@ -92,5 +95,7 @@ class SoundPlayer : public eng::Component {
   eng::Ref<SaveLoadSystem> _saves;
   bool _subscribed = false;
   bool _loseHeard = false;  // the lose sting played since the last level start
+  uint64_t _coinFrame = 0;  // the frame of the last coin, and coins before it in that frame
+  int _coinsInFrame = 0;
   static inline eng::Ref<SoundPlayer> _instance;
 };
