@@ -26,22 +26,59 @@ void Apply() {
 
 }  // namespace
 
-// The page's brAudio.open makes the context and the processor; the processor calls back with
-// its two channel arrays, filled here from the heap.
+// The page's side: the context, suspended until the first touch, click or key (the events
+// that count as a gesture everywhere; a touchstart does not, in some browsers) and while the
+// page is hidden; the processor, filled from the heap. window.brAudio.state() tells the
+// context's state (the browser test reads it). Returns the context's rate, 0 without one.
 EM_JS(int, br_audio_open, (int frames), {
-  var audio = window['brAudio'];
-  if (!audio) return 0;
-  return audio['open'](
-             frames,
-             function(left, right, n) {
-               var p = Module['_br_audio_pull'](n) >> 2;
-               for (var i = 0; i < n; i++) {
-                 left[i] = p ? HEAPF32[p + 2 * i] : 0;
-                 right[i] = p ? HEAPF32[p + 2 * i + 1] : 0;
-               }
-             },
-             function(running) { Module['_br_audio_running'](running ? 1 : 0); }) |
-         0;
+  var Context = window['AudioContext'] || window['webkitAudioContext'];
+  if (!Context) return 0;
+  var ctx;
+  try {
+    ctx = new Context({'latencyHint' : 'interactive'});
+  } catch (e) {
+    return 0;
+  }
+  var touched = false;
+  function resume() {
+    if (ctx.state != 'running' && document.visibilityState != 'hidden') {
+      ctx.resume().catch(function(){});
+    }
+  }
+  var node = ctx.createScriptProcessor(frames, 0, 2);
+  node.onaudioprocess = function(e) {
+    var b = e.outputBuffer, left = b.getChannelData(0), right = b.getChannelData(1);
+    var n = b.length, p = Module['_br_audio_pull'](n) >> 2;
+    for (var i = 0; i < n; i++) {
+      left[i] = p ? HEAPF32[p + 2 * i] : 0;
+      right[i] = p ? HEAPF32[p + 2 * i + 1] : 0;
+    }
+  };
+  node.connect(ctx.destination);
+  ctx.onstatechange = function() {
+    Module['_br_audio_running'](ctx.state == 'running' ? 1 : 0);
+  };
+  [ 'touchend', 'mousedown', 'keydown' ].forEach(function(t) {
+    window.addEventListener(
+        t,
+        function() {
+          touched = true;
+          resume();
+        },
+        true);
+  });
+  document.addEventListener(
+      'visibilitychange', function() {
+        if (document.visibilityState == 'hidden') {
+          ctx.suspend().catch(function(){});
+        } else if (touched) {
+          resume();
+        }
+      });
+  window['brAudio'] = {'state' : function(){return ctx.state; }
+}
+;
+return ctx.sampleRate;
 });
 
 extern "C" {
@@ -63,6 +100,9 @@ EMSCRIPTEN_KEEPALIVE void br_audio_running(int running) {
 
 }  // extern "C"
 
+EM_JS(int, br_audio_running_now, (),
+      { return window['brAudio'] && window['brAudio']['state']() == 'running' ? 1 : 0; });
+
 namespace web_audio {
 
 bool Open(eng::Mixer& mixer) {
@@ -73,6 +113,7 @@ bool Open(eng::Mixer& mixer) {
   }
   mixer.Configure(rate, kRingFrames, kPrimeFrames);
   state.mixer = &mixer;
+  state.running = br_audio_running_now();
   state.pulled.assign(static_cast<size_t>(kProcessorFrames) * 2, 0.f);
   Apply();
   eng::log::Info("Sound: Web Audio at " + std::to_string(rate) + " Hz, " +

@@ -1,5 +1,5 @@
-// The browser's sound output: the page's Web Audio context (web/index.html, its own script
-// block) with a ScriptProcessorNode on the main thread that pulls the mixer's ring
+// The browser's sound output: a Web Audio context (its JavaScript lives in web_audio.cpp, in
+// the engine's module) with a ScriptProcessorNode on the main thread that pulls the mixer's ring
 // (engine/audio/mixer.h) 1024 frames at a time.
 //
 // Why a ScriptProcessorNode: the engine's emscripten has no audio-worklet support, and a
