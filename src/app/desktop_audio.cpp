@@ -109,6 +109,7 @@ bool DesktopAudio::OpenLoopback(eng::Mixer& mixer) {
   }
   device_ = d;
   context_ = c;
+  loopback_ = true;
   // The mixer keeps its rate and ring; only the start threshold is this output's.
   mixer.Configure(rate, mixer.ringFrames(), kBuffers * kBufferFrames);
   if (!Start(mixer)) {
@@ -188,6 +189,10 @@ void DesktopAudio::RenderLoopback(float* out, int frames) {
 }
 
 void DesktopAudio::Release() {
+  if (context_ && mixer_ && !loopback_) {
+    eng::log::Info("Sound: " + std::to_string(queued_) + " buffers streamed, " +
+                   std::to_string(mixer_->droppedFrames()) + " frames dropped");
+  }
   if (context_) {
     alSourceStop(source_);
     alSourcei(source_, AL_BUFFER, 0);
@@ -203,6 +208,7 @@ void DesktopAudio::Release() {
   }
   source_ = 0;
   idleCount_ = 0;
+  loopback_ = false;
   mixer_ = nullptr;
   queued_ = 0;
 }

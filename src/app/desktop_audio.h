@@ -13,6 +13,8 @@
 // no audio device could be opened; the game runs silent", and every call does nothing. The
 // game runs the same either way; the mixer goes on mixing into its ring.
 //
+// When it closes, one more line: "Sound: N buffers streamed, M frames dropped".
+//
 // Pause (the window iconified): the source stops and its queue is dropped, the mixer's output
 // pauses (engine/audio/mixer.h); on resume the stream starts again from fresh samples.
 //
@@ -73,5 +75,6 @@ class DesktopAudio {
   int idleCount_ = 0;
   std::vector<float> scratch_;
   bool paused_ = false;
+  bool loopback_ = false;
   long queued_ = 0;
 };

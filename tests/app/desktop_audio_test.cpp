@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "engine/audio/mixer.h"
@@ -74,6 +81,38 @@ TEST(DesktopAudio, TheLoopbackDeviceRendersExactlyTheMixersOutput) {
   EXPECT_LT(worst, 1e-5) << "delay " << delay << " frames";
 }
 
+// Iconified: silence at once, nothing queued in the meantime, and after it only what is
+// played from then on.
+TEST(DesktopAudio, APauseSilencesTheStreamAndResumesWithoutTheBacklog) {
+  eng::Mixer mixer;
+  DesktopAudio audio;
+  ASSERT_TRUE(audio.OpenLoopback(mixer));
+  const eng::SoundClip tone = Chirp(3.f);
+  std::vector<float> chunk(800 * 2);
+  auto frame = [&] {
+    mixer.RenderFrame(1.f / 60.f);
+    audio.Pump();
+    audio.RenderLoopback(chunk.data(), 800);
+    float peak = 0;
+    for (float x : chunk) peak = std::max(peak, std::fabs(x));
+    return peak;
+  };
+  mixer.Play(tone);
+  float loud = 0;
+  for (int i = 0; i < 20; ++i) loud = std::max(loud, frame());
+  EXPECT_GT(loud, 0.1f);
+  audio.SetPaused(true);
+  for (int i = 0; i < 30; ++i) ASSERT_EQ(frame(), 0.f) << "paused frame " << i;
+  EXPECT_EQ(mixer.queuedFrames(), 0u);
+  mixer.StopAll();
+  audio.SetPaused(false);
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(frame(), 0.f) << "the old tone came back";
+  mixer.Play(tone);
+  loud = 0;
+  for (int i = 0; i < 10; ++i) loud = std::max(loud, frame());
+  EXPECT_GT(loud, 0.1f) << "sound after the pause";
+}
+
 TEST(DesktopAudio, WithoutADeviceTheGameRunsSilentAfterOneLine) {
   eng::ScopedLogCapture log;
   eng::Mixer mixer;
@@ -93,6 +132,36 @@ TEST(DesktopAudio, WithoutADeviceTheGameRunsSilentAfterOneLine) {
   EXPECT_EQ(log.sink().Count(eng::LogLevel::Info,
                              "Sound: no audio device could be opened; the game runs silent"),
             1);
+}
+
+// The game's window on a device: OpenAL's silent "null" output, which plays in real time,
+// streams the mix frame after frame without a problem.
+TEST(DesktopAudio, TheWindowStreamsItsSoundToTheDevice) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "xvfb-run is not installed";
+  }
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / "bubbleride-sound-window-test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string command =
+      "ALSOFT_DRIVERS=null ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x1024x24' " +
+      std::string(BR_BINARY) + " --data-dir " + (dir / "data").string() +
+      " --autoplay --frames 240 > " + (dir / "out.txt").string() + " 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << "see " << (dir / "out.txt");
+  std::stringstream text;
+  text << std::ifstream(dir / "out.txt").rdbuf();
+  const std::string out = text.str();
+  EXPECT_NE(out.find("Sound: OpenAL Soft at 48000 Hz, 5 buffers of 256 frames"), std::string::npos)
+      << out;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      out, m, std::regex("Sound: ([0-9]+) buffers streamed, ([0-9]+) frames dropped")))
+      << out;
+  // Four seconds at 48 kHz in buffers of 256 frames: about 750 of them.
+  EXPECT_GT(std::stol(m[1]), 400);
+  EXPECT_EQ(out.find("[error]"), std::string::npos) << out;
+  EXPECT_EQ(out.find("AL lib"), std::string::npos) << out;
 }
 
 }  // namespace
