@@ -24,6 +24,8 @@
 #include "engine/audio/mixer.h"
 #include "engine/haptics.h"
 #include "engine/log.h"
+#include "engine/random.h"
+#include "engine/scene_object.h"
 #include "game/fixture.h"
 #include "game/game_c.h"
 #include "sound/game_sounds.h"
@@ -255,6 +257,63 @@ TEST(GameSound, SoundEnabledOffIsExactSilenceAtOnce) {
   const int popsOn = run.pops;
   ASSERT_TRUE(run.RunUntil([&] { return run.pops >= popsOn + 2; }, kFrameCap));
   EXPECT_EQ(run.listener.Count("pop"), static_cast<size_t>(popsOff + run.pops - popsOn));
+}
+
+// Picks as the hub delivers them: every post from an active pimple is a pop, two in one
+// step are two voices started in that frame; a popped pimple or another sender is none.
+TEST(GameSound, EveryPickOfAnActivePimpleIsOnePop) {
+  SoundRun run("picks", 0, /*lazy=*/true);
+  ASSERT_TRUE(run.started());
+  run.RunUntil([] { return false; }, 120);
+  eng::SceneObject& holder = run.world().CreateObject("Pimples");
+  Pimple& a = run.world().CreateObject("A", &holder).AddComponent<Pimple>();
+  Pimple& b = run.world().CreateObject("B", &holder).AddComponent<Pimple>();
+  Pimple& popped = run.world().CreateObject("Popped", &holder).AddComponent<Pimple>();
+  run.world().Frame(1.f / 60.f);
+  popped.PimpleTouch();
+  struct Case {
+    const char* what;
+    std::vector<eng::Component*> senders;
+    size_t pops;
+  };
+  const Case cases[] = {
+      {"one pick", {&a}, 1},
+      {"two picks in one step", {&a, &b}, 2},
+      {"the same pimple twice", {&b, &b}, 2},
+      {"a popped pimple", {&popped}, 0},
+      {"not a pimple", {GameC::Instance()}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t before = run.listener.Count("pop");
+    const uint64_t frame = run.world().audio().renderedFrames();
+    for (eng::Component* sender : c.senders) {
+      EventAggregator::Post(sender, GameEvents::PimpleTouchedEvent{});
+    }
+    run.world().Frame(1.f / 60.f);
+    ASSERT_EQ(run.listener.Count("pop"), before + c.pops);
+    for (size_t i = before; i < before + c.pops; ++i) {
+      EXPECT_EQ(run.listener.starts["generated/sounds/pop"][i], frame);
+    }
+  }
+}
+
+// The same run twice from the same seed mixes the same samples, bit for bit.
+TEST(GameSound, HeadlessRunsMixTheSameSamplesEveryTime) {
+  std::vector<float> first;
+  for (int round = 0; round < 2; ++round) {
+    eng::Random::InitState(7);
+    SoundRun run("same" + std::to_string(round), 0, /*lazy=*/false);
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.RunUntil([&] { return run.pops >= 12; }, kFrameCap));
+    run.RunUntil([] { return false; }, 60);
+    if (round == 0) {
+      first = run.listener.samples;
+    } else {
+      ASSERT_EQ(run.listener.samples.size(), first.size());
+      EXPECT_TRUE(run.listener.samples == first);
+    }
+  }
 }
 
 // Every sound is made, starts and ends at zero, stays within its level and lasts as listed.
