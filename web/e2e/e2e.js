@@ -173,6 +173,77 @@ function seedProgress(context, level, coins) {
   }, JSON.stringify({ Data: data }));
 }
 
+// Sound: the page's audio context waits for the first touch (the browser requires a gesture
+// before sound), runs after it, the page pulls the engine's mix, pops and coins start voices,
+// and nothing about sound goes wrong on the console. Until the touch the page is read
+// through CDP without a user gesture: playwright's own evaluate counts as one, which would
+// let the context start unasked.
+async function audioRun(url) {
+  const context = await launch([]);
+  const page = context.pages()[0] || (await context.newPage());
+  const problems = [];
+  const soundLines = [];
+  page.on('console', (m) => {
+    // Chromium's notice that the processor node is deprecated is expected (web_audio.h).
+    if (m.type() === 'warning' && m.text().startsWith('The ScriptProcessorNode is deprecated')) return;
+    if (m.type() === 'error' || (m.type() === 'warning' && /audio|sound/i.test(m.text()))) {
+      problems.push(m.text());
+    }
+    if (m.text().includes('Sound: ')) soundLines.push(m.text());
+  });
+  page.on('pageerror', (e) => problems.push(String(e)));
+  const cdp = await context.newCDPSession(page);
+  const quiet = async (expression) => (await cdp.send('Runtime.evaluate',
+    { expression, returnByValue: true, userGesture: false })).result.value;
+  const audio = () => quiet(`({state: window.brAudio ? window.brAudio.state() : 'none',
+    rate: Module._br_test_audio(0), starts: Module._br_test_audio(1),
+    pulled: Module._br_test_audio(2), paused: Module._br_test_audio(4),
+    frame: JSON.parse(Module.UTF8ToString(Module._br_test_state())).frame})`);
+  await page.goto(url + '/index.html');
+  for (const end = Date.now() + 30000; Date.now() < end; await sleep(50)) {
+    if (await quiet(`!!(window.bubbleride && window.bubbleride.firstFrameMs)`)) break;
+  }
+  let a = await audio();
+  for (const end = Date.now() + 5000; Date.now() < end && a.frame < 60; await sleep(50)) a = await audio();
+  check(a.state === 'suspended' && a.paused === 1, 'sound waits for the first touch',
+    `context ${a.state}, output ${a.paused ? 'paused' : 'running'}, frame ${a.frame}`);
+  await tap(page, cdp, 195, 600);
+  for (const end = Date.now() + 5000; Date.now() < end && a.state !== 'running'; await sleep(50)) {
+    a = await audio();
+  }
+  check(a.state === 'running' && a.paused === 0, 'the first touch starts the sound',
+    `context ${a.state}, ${a.rate} Hz`);
+  const pulledBefore = a.pulled;
+  await sleep(1000);
+  a = await audio();
+  check(a.pulled - pulledBefore >= a.rate * 0.5, 'the page pulls the mix',
+    `${a.pulled - pulledBefore} frames in a second`);
+  const startsBefore = a.starts;
+  const coinsBefore = (await state(page)).coins;
+  await play(page, cdp, (x) => x.coins >= coinsBefore + 3, 90000);
+  a = await audio();
+  check(a.starts >= startsBefore + 6, 'pops and coins are heard', `${a.starts - startsBefore} voices started`);
+  // The game's pauses silence the output, and it comes back after them.
+  await quiet('Module._br_visibility(1)');
+  const hidden = await audio();
+  await quiet('Module._br_visibility(0)');
+  await page.evaluate(() => {
+    window['brLose'] = document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context');
+    window['brLose'].loseContext();
+  });
+  await waitFor(page, 'context lost', (x) => x.contextLost, 5000);
+  const lost = await audio();
+  await page.evaluate(() => window['brLose'].restoreContext());
+  await waitFor(page, 'context restored', (x) => !x.contextLost, 10000);
+  a = await audio();
+  check(hidden.paused === 1 && lost.paused === 1 && a.paused === 0,
+    'sound pauses while the page is hidden or the WebGL context lost, and comes back');
+  const opened = soundLines.filter((l) => l.includes('Sound: Web Audio at'));
+  check(opened.length === 1 && soundLines.length === 1, 'one sound line on the console', soundLines.join(' | '));
+  check(problems.length === 0, 'no audio error on the console', problems.slice(0, 3).join(' | '));
+  await context.close();
+}
+
 async function mainRun(url) {
   const context = await launch([]);
   const page = context.pages()[0] || (await context.newPage());
@@ -263,77 +334,6 @@ async function mainRun(url) {
   return firstFrameMs;
 }
 
-// Sound: the page's audio context waits for the first touch (the browser requires a gesture
-// before sound), runs after it, the page pulls the engine's mix, pops and coins start voices,
-// and nothing about sound goes wrong on the console. Until the touch the page is read
-// through CDP without a user gesture: playwright's own evaluate counts as one, which would
-// let the context start unasked.
-async function audioRun(url) {
-  const context = await launch([]);
-  const page = context.pages()[0] || (await context.newPage());
-  const problems = [];
-  const soundLines = [];
-  page.on('console', (m) => {
-    // Chromium's notice that the processor node is deprecated is expected (web_audio.h).
-    if (m.type() === 'warning' && m.text().startsWith('The ScriptProcessorNode is deprecated')) return;
-    if (m.type() === 'error' || (m.type() === 'warning' && /audio|sound/i.test(m.text()))) {
-      problems.push(m.text());
-    }
-    if (m.text().includes('Sound: ')) soundLines.push(m.text());
-  });
-  page.on('pageerror', (e) => problems.push(String(e)));
-  const cdp = await context.newCDPSession(page);
-  const quiet = async (expression) => (await cdp.send('Runtime.evaluate',
-    { expression, returnByValue: true, userGesture: false })).result.value;
-  const audio = () => quiet(`({state: window.brAudio ? window.brAudio.state() : 'none',
-    rate: Module._br_test_audio(0), starts: Module._br_test_audio(1),
-    pulled: Module._br_test_audio(2), paused: Module._br_test_audio(4),
-    frame: JSON.parse(Module.UTF8ToString(Module._br_test_state())).frame})`);
-  await page.goto(url + '/index.html');
-  for (const end = Date.now() + 30000; Date.now() < end; await sleep(50)) {
-    if (await quiet(`!!(window.bubbleride && window.bubbleride.firstFrameMs)`)) break;
-  }
-  let a = await audio();
-  for (const end = Date.now() + 5000; Date.now() < end && a.frame < 60; await sleep(50)) a = await audio();
-  check(a.state === 'suspended' && a.paused === 1, 'sound waits for the first touch',
-    `context ${a.state}, output ${a.paused ? 'paused' : 'running'}, frame ${a.frame}`);
-  await tap(page, cdp, 195, 600);
-  for (const end = Date.now() + 5000; Date.now() < end && a.state !== 'running'; await sleep(50)) {
-    a = await audio();
-  }
-  check(a.state === 'running' && a.paused === 0, 'the first touch starts the sound',
-    `context ${a.state}, ${a.rate} Hz`);
-  const pulledBefore = a.pulled;
-  await sleep(1000);
-  a = await audio();
-  check(a.pulled - pulledBefore >= a.rate * 0.5, 'the page pulls the mix',
-    `${a.pulled - pulledBefore} frames in a second`);
-  const startsBefore = a.starts;
-  const coinsBefore = (await state(page)).coins;
-  await play(page, cdp, (x) => x.coins >= coinsBefore + 3, 90000);
-  a = await audio();
-  check(a.starts >= startsBefore + 6, 'pops and coins are heard', `${a.starts - startsBefore} voices started`);
-  // The game's pauses silence the output, and it comes back after them.
-  await quiet('Module._br_visibility(1)');
-  const hidden = await audio();
-  await quiet('Module._br_visibility(0)');
-  await page.evaluate(() => {
-    window['brLose'] = document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context');
-    window['brLose'].loseContext();
-  });
-  await waitFor(page, 'context lost', (x) => x.contextLost, 5000);
-  const lost = await audio();
-  await page.evaluate(() => window['brLose'].restoreContext());
-  await waitFor(page, 'context restored', (x) => !x.contextLost, 10000);
-  a = await audio();
-  check(hidden.paused === 1 && lost.paused === 1 && a.paused === 0,
-    'sound pauses while the page is hidden or the WebGL context lost, and comes back');
-  const opened = soundLines.filter((l) => l.includes('Sound: Web Audio at'));
-  check(opened.length === 1 && soundLines.length === 1, 'one sound line on the console', soundLines.join(' | '));
-  check(problems.length === 0, 'no audio error on the console', problems.slice(0, 3).join(' | '));
-  await context.close();
-}
-
 // 10 s of the busiest shipped battle (level 3's first stage holds three enemies).
 async function measureRun(url, uncapped) {
   const context = await launch(uncapped ? UNCAPPED_FLAGS : []);
@@ -352,8 +352,8 @@ async function measureRun(url, uncapped) {
   const server = await serve();
   let code = 0;
   try {
-    await mainRun(server.url);
     await audioRun(server.url);
+    await mainRun(server.url);
     if (measure) {
       const capped = await measureRun(server.url, false);
       check(capped >= 55 && capped <= 62, 'the busiest battle holds the 60 fps cap', capped.toFixed(1) + ' fps');
