@@ -236,9 +236,9 @@ int RunDesktop(GameSession& session, const AppOptions& options, std::FILE* out) 
     DeliverTyping(world, state);
     const auto workStart = Clock::now();
     world.Frame(dt);
-    audio.Pump();  // the frame's sound leaves at once, before the draw
     renderer.Render(world, state.framebufferWidth, state.framebufferHeight);
     ++frame;
+    audio.Pump();  // the frame's sound leaves now, before the swap and the wait
     const bool lastFrame = fixedRun && frame >= options.frames;
     if (lastFrame && !options.screenshot.empty()) {
       glFinish();
