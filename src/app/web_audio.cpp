@@ -28,21 +28,23 @@ void Apply() {
 
 // The page's side: the context, suspended until the first touch, click or key (the events
 // that count as a gesture everywhere; a touchstart does not, in some browsers) and while the
-// page is hidden; the processor, filled from the heap. window.brAudio.state() tells the
-// context's state (the browser test reads it). Returns the context's rate, 0 without one.
+// page is hidden; the processor, filled from the heap. window.brAudio tells the context's
+// state and the browser's own output latency in seconds (the browser test reads them).
+// Returns the context's rate, 0 without one.
+// clang-format off
 EM_JS(int, br_audio_open, (int frames), {
   var Context = window['AudioContext'] || window['webkitAudioContext'];
   if (!Context) return 0;
   var ctx;
   try {
-    ctx = new Context({'latencyHint' : 'interactive'});
+    ctx = new Context({'latencyHint': 'interactive'});
   } catch (e) {
     return 0;
   }
   var touched = false;
   function resume() {
     if (ctx.state != 'running' && document.visibilityState != 'hidden') {
-      ctx.resume().catch(function(){});
+      ctx.resume().catch(function() {});
     }
   }
   var node = ctx.createScriptProcessor(frames, 0, 2);
@@ -55,31 +57,27 @@ EM_JS(int, br_audio_open, (int frames), {
     }
   };
   node.connect(ctx.destination);
-  ctx.onstatechange = function() {
-    Module['_br_audio_running'](ctx.state == 'running' ? 1 : 0);
-  };
-  [ 'touchend', 'mousedown', 'keydown' ].forEach(function(t) {
-    window.addEventListener(
-        t,
-        function() {
-          touched = true;
-          resume();
-        },
-        true);
+  ctx.onstatechange = function() { Module['_br_audio_running'](ctx.state == 'running' ? 1 : 0); };
+  ['touchend', 'mousedown', 'keydown'].forEach(function(t) {
+    window.addEventListener(t, function() {
+      touched = true;
+      resume();
+    }, true);
   });
-  document.addEventListener(
-      'visibilitychange', function() {
-        if (document.visibilityState == 'hidden') {
-          ctx.suspend().catch(function(){});
-        } else if (touched) {
-          resume();
-        }
-      });
-  window['brAudio'] = {'state' : function(){return ctx.state; }
-}
-;
-return ctx.sampleRate;
+  document.addEventListener('visibilitychange', function() {
+    if (document.visibilityState == 'hidden') {
+      ctx.suspend().catch(function() {});
+    } else if (touched) {
+      resume();
+    }
+  });
+  window['brAudio'] = {
+    'state': function() { return ctx.state; },
+    'latency': function() { return (ctx['baseLatency'] || 0) + (ctx['outputLatency'] || 0); }
+  };
+  return ctx.sampleRate;
 });
+// clang-format on
 
 extern "C" {
 
@@ -133,6 +131,8 @@ double Figure(int what) {
       return state.framesPulled;
     case 3:
       return static_cast<double>(m->underruns());
+    case 5:
+      return static_cast<double>(m->queuedFrames());
     default:
       return m->outputPaused() ? 1 : 0;
   }

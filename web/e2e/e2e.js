@@ -193,11 +193,16 @@ async function audioRun(url) {
   });
   page.on('pageerror', (e) => problems.push(String(e)));
   const cdp = await context.newCDPSession(page);
-  const quiet = async (expression) => (await cdp.send('Runtime.evaluate',
-    { expression, returnByValue: true, userGesture: false })).result.value;
+  const quiet = async (expression) => {
+    const r = await cdp.send('Runtime.evaluate', { expression, returnByValue: true, userGesture: false });
+    if (r.exceptionDetails) throw new Error(expression + ': ' + JSON.stringify(r.exceptionDetails.exception));
+    return r.result.value;
+  };
   const audio = () => quiet(`({state: window.brAudio ? window.brAudio.state() : 'none',
     rate: Module._br_test_audio(0), starts: Module._br_test_audio(1),
     pulled: Module._br_test_audio(2), paused: Module._br_test_audio(4),
+    underruns: Module._br_test_audio(3), queued: Module._br_test_audio(5),
+    latency: window.brAudio ? window.brAudio.latency() : 0,
     frame: JSON.parse(Module.UTF8ToString(Module._br_test_state())).frame})`);
   await page.goto(url + '/index.html');
   for (const end = Date.now() + 30000; Date.now() < end; await sleep(50)) {
@@ -217,7 +222,8 @@ async function audioRun(url) {
   await sleep(1000);
   a = await audio();
   check(a.pulled - pulledBefore >= a.rate * 0.5, 'the page pulls the mix',
-    `${a.pulled - pulledBefore} frames in a second`);
+    `${a.pulled - pulledBefore} frames in a second, ${a.queued} waiting, ${a.underruns} underruns, ` +
+    `browser output latency ${(a.latency * 1000).toFixed(1)} ms`);
   const startsBefore = a.starts;
   const coinsBefore = (await state(page)).coins;
   await play(page, cdp, (x) => x.coins >= coinsBefore + 3, 90000);
