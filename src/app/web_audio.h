@@ -1,6 +1,6 @@
 // The browser's sound output: a Web Audio context (its JavaScript lives in web_audio.cpp, in
-// the engine's module) with a ScriptProcessorNode on the main thread that pulls the mixer's ring
-// (engine/audio/mixer.h) 1024 frames at a time.
+// the engine's module) with a ScriptProcessorNode on the main thread that pulls the mixer's
+// ring (engine/audio/mixer.h) 1024 frames at a time.
 //
 // Why a ScriptProcessorNode: the engine's emscripten has no audio-worklet support, and a
 // worklet runs on the audio thread, which cannot read the wasm heap without shared memory
@@ -11,8 +11,10 @@
 // Buffers: the processor's 1024 frames (21.3 ms at 48 kHz), a ring primed at 1536 frames
 // (32 ms) so that a frame of the game (800 frames at 60 fps) arrives before the next pull,
 // holding at most 3072 (64 ms): when a busy main thread makes the browser skip pulls, the
-// oldest frames go rather than the sound falling further behind. The context starts suspended, as browsers require, and runs from the first touch,
-// click or key press; it is suspended while the page is hidden. The mixer's output pauses
+// oldest frames go rather than the sound falling further behind.
+//
+// The context starts suspended, as browsers require, and runs from the first touch, click
+// or key press; it is suspended while the page is hidden. The mixer's output pauses
 // whenever the context is not running, the page is hidden or the WebGL context is lost, and
 // comes back from fresh samples.
 //
