@@ -1,6 +1,6 @@
 // The stress battle allocates nothing frame after frame once it has warmed up: pimples pop
-// (through pick ray casts, each a sound on the mixer), enemies die into death effects with coin rings and come back as
-// copies from the pool, coins are spawned
+// (through pick ray casts, each a sound on the mixer), enemies die into death effects with
+// coin rings and come back as copies from the pool, coins are spawned
 // and arrive at the counter (which counts them into the saved total and writes the saved
 // document at each save window), tweens and routines start and end, and the rig rides on.
 //
