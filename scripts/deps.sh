@@ -12,6 +12,8 @@ packages=(
   libbenchmark-dev
   valgrind             # make bench-work counts a stress frame's instructions
   libglfw3-dev libgles-dev libegl-dev libgl1-mesa-dri  # the desktop window, GL ES 3.0
+  libopenal-dev        # the desktop sound output (OpenAL Soft)
+  sox                  # make test reads the statistics of a recorded run's sound
   xvfb xauth           # windowed runs and screenshots on machines without a display
   fonts-dejavu-core python3-fonttools  # the UI font and its subset for the web page
   python3-pil          # scripts/readability.py reads the screenshots' pixels

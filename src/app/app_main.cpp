@@ -7,6 +7,8 @@
 #include "app/desktop_app.h"
 #include "app/game_session.h"
 #include "app/headless_runner.h"
+#include "app/wav_recorder.h"
+#include "engine/log.h"
 
 int main(int argc, char** argv) {
   AppOptions options;
@@ -26,6 +28,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "The main scene did not load; see the errors above.\n");
     return 1;
   }
-  if (options.headless) return RunHeadless(session, options, stdout);
-  return RunDesktop(session, options, stdout);
+  // The run's mixed sound, frame for frame, when asked for.
+  WavRecorder wav;
+  std::string error;
+  if (!options.wav.empty() && !wav.Open(options.wav, session.world().audio(), error)) {
+    eng::log::Error(error);
+    return 1;
+  }
+  const int code = options.headless ? RunHeadless(session, options, stdout)
+                                    : RunDesktop(session, options, stdout);
+  if (!options.wav.empty()) {
+    if (!wav.Close()) {
+      eng::log::Error("The sound file " + options.wav.string() + " could not be written");
+      return code ? code : 1;
+    }
+    std::printf("sound: %s\n", options.wav.string().c_str());
+  }
+  return code;
 }

@@ -13,6 +13,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: bubbleride [--data-dir DIR] [--assets DIR] [--level N] [--autoplay]\n"
     "                  [--frames N [--screenshot FILE.png]] [--headless] [--demo [--rounds R]]\n"
+    "                  [--wav FILE.wav]\n"
     "       bubbleride --check-assets [--assets DIR]\n";
 
 constexpr long kMaxLevel = 100000;
@@ -94,6 +95,8 @@ bool ParseAppOptions(int argc, char** argv, AppOptions& out, std::FILE* err) {
         std::fprintf(err, "--rounds wants a whole number from 1 to %ld\n%s", kMaxRounds, kUsage);
         return false;
       }
+    } else if (arg == "--wav" && hasValue) {
+      out.wav = argv[++i];
     } else if (arg == "--screenshot" && hasValue) {
       if (!PathValue(arg, argv[++i], out.screenshot, err)) return false;
     } else if (arg == "--autoplay") {

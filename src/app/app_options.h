@@ -2,6 +2,7 @@
 //
 //   bubbleride [--data-dir DIR] [--assets DIR] [--level N] [--autoplay]
 //              [--frames N [--screenshot FILE.png]] [--headless] [--demo [--rounds R]]
+//              [--wav FILE.wav]
 //   bubbleride --check-assets [--assets DIR]
 #pragma once
 
@@ -15,10 +16,11 @@ struct AppOptions {
   int level = -1;                 // saved level index to start at on a fresh data folder
   int frames = 0;                 // 0: run until the window closes (or the demo ends)
   std::filesystem::path screenshot;
-  bool autoplay = false;  // the bot plays
-  bool headless = false;  // no window: the simulation only, at a fixed frame time
-  bool demo = false;      // headless autoplay of every level with a report
-  int rounds = 1;         // --demo: how many times over the build's levels
+  bool autoplay = false;      // the bot plays
+  bool headless = false;      // no window: the simulation only, at a fixed frame time
+  bool demo = false;          // headless autoplay of every level with a report
+  int rounds = 1;             // --demo: how many times over the build's levels
+  std::filesystem::path wav;  // records the run's mixed sound (app/wav_recorder.h)
   bool checkAssets = false;
   bool help = false;  // --help: the usage was printed, nothing else to do
 };

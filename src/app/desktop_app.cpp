@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/autoplay_bot.h"
+#include "app/desktop_audio.h"
 #include "app/game_session.h"
 #include "app/screenshot.h"
 #include "engine/log.h"
@@ -28,6 +29,7 @@ constexpr float kMaxFrameTime = 0.1f;
 // What the window's callbacks need; GLFW hands it back through the user pointer.
 struct WindowState {
   eng::Input* input = nullptr;
+  DesktopAudio* audio = nullptr;
   GLFWwindow* window = nullptr;
   bool fingerDown = false;
   int framebufferWidth = 0;
@@ -114,6 +116,11 @@ void OnFocus(GLFWwindow* window, int focused) {
   }
 }
 
+// An iconified window is out of sight and out of hearing; the game itself goes on.
+void OnIconify(GLFWwindow* window, int iconified) {
+  if (DesktopAudio* audio = StateOf(window).audio) audio->SetPaused(iconified == GLFW_TRUE);
+}
+
 // The tester's key: shows or hides the debug tools (QA console, log window, frame rate).
 void ToggleDebugTools() {
   if (DebugTools* tools = DebugTools::Instance()) tools->Toggle();
@@ -183,11 +190,17 @@ int RunDesktop(GameSession& session, const AppOptions& options, std::FILE* out) 
   glfwSetCharCallback(window, OnChar);
   glfwSetFramebufferSizeCallback(window, OnFramebufferSize);
   glfwSetWindowFocusCallback(window, OnFocus);
+  glfwSetWindowIconifyCallback(window, OnIconify);
   glfwGetFramebufferSize(window, &state.framebufferWidth, &state.framebufferHeight);
   world.input().SetScreenSize(state.framebufferWidth, state.framebufferHeight);
 
   // The bot plays through the same input the mouse feeds (its own finger id).
   if (options.autoplay) AutoplayBot::Attach(world, AutoplayBot::Settings{});
+
+  // Without a device the game runs silent (one log line); the mixer mixes all the same.
+  DesktopAudio audio;
+  audio.Open(world.audio());
+  state.audio = &audio;
 
   render::Renderer renderer;
   std::string error;
@@ -225,6 +238,7 @@ int RunDesktop(GameSession& session, const AppOptions& options, std::FILE* out) 
     world.Frame(dt);
     renderer.Render(world, state.framebufferWidth, state.framebufferHeight);
     ++frame;
+    audio.Pump();  // the frame's sound leaves now, before the swap and the wait
     const bool lastFrame = fixedRun && frame >= options.frames;
     if (lastFrame && !options.screenshot.empty()) {
       glFinish();

@@ -6,6 +6,10 @@
 // input as finger 0; the pointer position and the secondary button go to the mouse side,
 // which the touch ray casting reads too. Esc closes the window; the game persists its
 // saved data when it quits.
+//
+// Sound: the world's mixer streamed to the default OpenAL device (desktop_audio.h), pumped
+// right after every frame; silent (one log line) where there is none, paused while the
+// window is iconified.
 #pragma once
 
 #include <cstdio>

@@ -9,6 +9,7 @@
 #include "engine/mesh.h"
 #include "game/components.h"
 #include "render/procedural_meshes.h"
+#include "sound/game_sounds.h"
 
 void RegisterEverything() {
   static bool done = false;
@@ -18,6 +19,7 @@ void RegisterEverything() {
   eng::RegisterAnimationAssets();
   eng::RegisterMeshAssets();
   render::RegisterProceduralMeshes();
+  sounds::RegisterGameSounds();
 }
 
 GameSession::GameSession(const std::filesystem::path& dataDir, const std::filesystem::path& assets,

@@ -14,6 +14,7 @@
 
 #include "app/game_session.h"
 #include "app/main_scene.h"
+#include "app/web_audio.h"
 #include "app/web_services.h"
 #include "core/save_load_system.h"
 #include "engine/analytics.h"
@@ -130,6 +131,7 @@ EM_BOOL OnContextLost(int, const void*, void*) {
   eng::log::Warning("The WebGL context was lost; the game waits for it to come back");
   app->renderer.ContextLost();
   app->contextLost = true;
+  web_audio::SetContextLost(true);
   return EM_TRUE;  // asks the browser to restore it
 }
 
@@ -142,6 +144,7 @@ EM_BOOL OnContextRestored(int, const void*, void*) {
   }
   eng::log::Info("The WebGL context is back; every GPU resource was made again");
   app->contextLost = false;
+  web_audio::SetContextLost(false);
   app->lastFrameMs = -1.0;
   return EM_TRUE;
 }
@@ -222,6 +225,7 @@ EMSCRIPTEN_KEEPALIVE void br_visibility(int hidden) {
     SaveEverything();
   }
   app->hidden = hidden != 0;
+  web_audio::SetHidden(app->hidden);
   app->lastFrameMs = -1.0;  // the time away is not played
 }
 
@@ -298,6 +302,11 @@ EMSCRIPTEN_KEEPALIVE const char* br_test_state() {
 EMSCRIPTEN_KEEPALIVE void br_test_uncapped(int uncapped) {
   if (app) app->uncapped = uncapped != 0;
 }
+
+// The sound output's figures (web_audio.h, Figure).
+EMSCRIPTEN_KEEPALIVE double br_test_audio(int what) {
+  return web_audio::Figure(what);
+}
 #endif
 
 }  // extern "C"
@@ -360,6 +369,7 @@ int main() {
   RegisterEverything();
   app->world = std::make_unique<eng::World>(eng::Services{
       &app->prefs, &app->analytics, &app->social, &app->logWindow, &app->assets, &app->haptics});
+  web_audio::Open(app->world->audio());  // before the sounds are first played
   int w = 0, h = 0;
   emscripten_get_canvas_element_size("#canvas", &w, &h);
   app->width = std::max(w, 1);

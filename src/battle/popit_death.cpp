@@ -7,6 +7,7 @@
 #include "engine/scene_object.h"
 #include "engine/transform.h"
 #include "engine/world.h"
+#include "sound/sound_player.h"
 
 namespace {
 constexpr int kVerticalShape = 0;
@@ -88,6 +89,7 @@ eng::Routine PopitDeath::DeathItself() {
   if (eng::SkinnedMeshRenderer* body = _skinMeshRenderer.get()) w.Destroy(body->sceneObject());
   if (eng::ParticleSystem* burst = _deathEffect.get()) burst->Play();
   w.haptics().MediumTap();
+  SoundPlayer::PlayDeathBurst();
   RewardOnDeath();
   co_await eng::NextFrame{};
 }

@@ -1,6 +1,7 @@
 // The death effect of a pop-it enemy: a copy of its template left where the enemy model stood,
 // scaled like the enemy root. It squashes the body in three blend-shape phases, then removes
-// the body, bursts, gives a medium haptic tap and pays out a ring of coins around itself.
+// the body, bursts, gives a medium haptic tap, plays the burst sound and pays out a ring of
+// coins around itself.
 //
 // The dying enemy sets Reward and PimpleButton on the copy, then calls Kill() once. The
 // phases, each its own stepped routine run one after the other by DeathChain, move a weight
@@ -71,8 +72,8 @@ class PopitDeath : public eng::Component {
   eng::Routine DeathSquishVerticalPlus();
   eng::Routine DeathSquishVerticalMinus();
   eng::Routine DeathSquishHorizontalPlus();
-  // Destroys the body's object, plays the burst, a medium tap, RewardOnDeath, then waits a
-  // frame.
+  // Destroys the body's object, plays the burst, a medium tap, the burst sound
+  // (SoundPlayer::PlayDeathBurst), RewardOnDeath, then waits a frame.
   eng::Routine DeathItself();
 
   // Reward coins on a ring of _rewardPimpleButtonsRange: coin i at angle i x (360 / n, in

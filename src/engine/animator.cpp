@@ -325,6 +325,7 @@ bool Animator::Fire(const ClipEvent& event, float time, uint32_t serial) {
       break;
     }
   }
+  if (system_) system_->onClipEvent.Raise(*this, event);
   if (!declared) {
     const AnimationClip* clip = bound_->states[state_].clip;
     WarnOnce(warnedEvents_, HashName(event.function),

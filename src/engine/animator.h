@@ -46,6 +46,7 @@
 #include "engine/animation.h"
 #include "engine/buffer_shelf.h"
 #include "engine/component.h"
+#include "engine/event.h"
 #include "engine/member_system.h"
 #include "engine/tracked.h"
 
@@ -148,6 +149,11 @@ class Animator final : public Component {
 // Advances the enabled Animators: frame step 7. The world owns one; an Animator joins the
 // newest live system when it is enabled and leaves it when disabled. Systems nest: a test may
 // make its own after the world and drive it, and must destroy it before the world.
-class AnimatorSystem final : public MemberSystem<AnimatorSystem, Animator> {};
+class AnimatorSystem final : public MemberSystem<AnimatorSystem, Animator> {
+ public:
+  // Every clip event fired by a member, after the operations it names have run: listeners
+  // outside the animated object (the game's sound) hear the moments the clips mark.
+  Event<const Animator&, const ClipEvent&> onClipEvent;
+};
 
 }  // namespace eng

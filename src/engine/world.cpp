@@ -647,6 +647,8 @@ void World::Frame(float dt) {
   // waits until the holes are a good part of them (coins go every frame in a battle).
   if (componentHoles_ > 0 && componentHoles_ * 4 >= components_.size()) CompactComponents();
   services_.prefs->Tick(unscaledDeltaTime_);
+  // Wall-clock time: the sound keeps pace with the platform's output, not the time scale.
+  mixer_.RenderFrame(unscaledDeltaTime_);
 }
 
 void World::Quit() {

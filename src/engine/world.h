@@ -26,7 +26,8 @@
 //   9. End of frame: destroyed objects and components are removed (OnDisable, then
 //      OnDestroy, then the memory goes and references read null). Then scene loads and
 //      unloads requested so far take effect (scene_manager.h). Then services tick (the
-//      preference store's own write schedule).
+//      preference store's own write schedule). Last, the mixer renders the frame's sound
+//      (audio/mixer.h): every sound started in this frame starts in this frame's samples.
 //
 // Hooks and routines may create and destroy objects at any point: creation takes effect
 // at once (created hooks run inside the call); destruction waits for step 9.
@@ -40,6 +41,7 @@
 
 #include "engine/animator.h"
 #include "engine/assets.h"
+#include "engine/audio/mixer.h"
 #include "engine/component.h"
 #include "engine/input.h"
 #include "engine/legacy_animation.h"
@@ -165,6 +167,9 @@ class World {
   Input& input() { return input_; }
   const Input& input() const { return input_; }
   ui::EventSystem& eventSystem() { return eventSystem_; }
+  AnimatorSystem& animators() { return animators_; }
+  // The game's sound: voices, the per-frame mix and the ring the platform drains.
+  Mixer& audio() { return mixer_; }
   AssetDatabase& assets() const { return *services_.assets; }
   const TemplatePool& templatePool() const { return pool_; }
 
@@ -268,6 +273,7 @@ class World {
   ParticleSystems particles_;
   Input input_;
   ui::EventSystem eventSystem_;
+  Mixer mixer_;
   float deltaTime_ = 0.f;
   float unscaledDeltaTime_ = 0.f;
   float timeScale_ = 1.f;

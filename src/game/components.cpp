@@ -59,6 +59,7 @@
 #include "runner/pointing_hand.h"
 #include "runner/view_change_trigger.h"
 #include "runner/win_trigger.h"
+#include "sound/sound_player.h"
 #include "ui/canvas_group_ui.h"
 #include "ui/coins_form.h"
 #include "ui/debug_tools.h"
@@ -169,4 +170,6 @@ void RegisterGameComponents() {
   r.Add<DebugTools>();
   r.Add<Morvek::UI::Tutorial_Swipe>();
   r.Add<Morvek::UI::TutorialController>();
+  // Sound.
+  r.Add<SoundPlayer>();
 }

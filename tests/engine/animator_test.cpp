@@ -734,7 +734,8 @@ TEST_F(AnimatorTest, ShippedControllersHaveTheParametersAndEventsTheGameUses) {
         {"Jump", ParameterType::Trigger},
         {"Land", ParameterType::Trigger},
         {"Attack", ParameterType::Bool}},
-       {"RightLegStep", "LeftLegStep", "Jump", "AngryJumpLanded", "AttackCounterIncrement"}},
+       {"RightLegStep", "LeftLegStep", "Jump", "Landed", "AngryJumpLanded",
+        "AttackCounterIncrement"}},
   };
   AssetDatabase shipped(AssetDatabase::DefaultRoot());
   for (const Case& c : cases) {
@@ -762,10 +763,11 @@ TEST_F(AnimatorTest, ShippedControllersHaveTheParametersAndEventsTheGameUses) {
 class EnemyStandIn : public Component {
   BR_COMPONENT(EnemyStandIn)
  public:
-  int steps = 0, hops = 0, landings = 0, attacks = 0;
+  int steps = 0, hops = 0, touchdowns = 0, landings = 0, attacks = 0;
   void RightLegStep() { ++steps; }
   void LeftLegStep() { ++steps; }
   void Jump() { ++hops; }
+  void Landed() { ++touchdowns; }
   void AngryJumpLanded() {
     ++landings;
     GetComponent<Animator>()->SetBool(Animator::StringToHash("Attack"), false);
@@ -775,6 +777,7 @@ class EnemyStandIn : public Component {
     m.Add<&EnemyStandIn::RightLegStep>("RightLegStep")
         .Add<&EnemyStandIn::LeftLegStep>("LeftLegStep")
         .Add<&EnemyStandIn::Jump>("Jump")
+        .Add<&EnemyStandIn::Landed>("Landed")
         .Add<&EnemyStandIn::AngryJumpLanded>("AngryJumpLanded")
         .Add<&EnemyStandIn::AttackCounterIncrement>("AttackCounterIncrement");
   }
@@ -802,6 +805,7 @@ TEST_F(AnimatorTest, TheShippedEnemyWalksHopsAndLandsEachAttackOnce) {
   EXPECT_EQ(enemy.hops, 1);
   a.SetTrigger(Animator::StringToHash("Land"));
   Frames(60);
+  EXPECT_EQ(enemy.touchdowns, 1) << "the landing clip marks the landing";
 
   const int attack = Animator::StringToHash("Attack");
   for (int request = 1; request <= 3; ++request) {

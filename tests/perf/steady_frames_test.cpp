@@ -1,6 +1,6 @@
 // The stress battle allocates nothing frame after frame once it has warmed up: pimples pop
-// (through pick ray casts), enemies die into death effects with coin rings and come back as
-// copies from the pool, coins are spawned
+// (through pick ray casts, each a sound on the mixer), enemies die into death effects with
+// coin rings and come back as copies from the pool, coins are spawned
 // and arrive at the counter (which counts them into the saved total and writes the saved
 // document at each save window), tweens and routines start and end, and the rig rides on.
 //
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -57,6 +58,7 @@ TEST_F(SteadyFrames, StressBattleFramesAllocateNothing) {
   const int popsBefore = stress.Pops();
   const int deathsBefore = stress.Deaths();
   const int persistsBefore = prefs.PersistCount();
+  const uint64_t soundsBefore = world->audio().voiceStarts();
 
   int framesWithAllocations = 0;
   int persistFrames = 0;
@@ -84,6 +86,8 @@ TEST_F(SteadyFrames, StressBattleFramesAllocateNothing) {
   EXPECT_GE(stress.Pops() - popsBefore, 250);
   EXPECT_GE(stress.Deaths() - deathsBefore, 8);
   EXPECT_GE(stress.CoinsInFlight(), 450);
+  // The pops were heard: the mixer's voices started and mixed inside the counted frames.
+  EXPECT_GE(world->audio().voiceStarts() - soundsBefore, 250u);
 }
 
 }  // namespace

@@ -32,6 +32,9 @@ const BASE_FLAGS = [
   '--headless', '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
   '--disable-quic', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync',
+  // Sound only after a gesture, as on a phone. (The policy named user-gesture-required holds
+  // back only cross-origin frames' audio in this browser; this one holds back the page's.)
+  '--autoplay-policy=document-user-activation-required',
 ];
 const UNCAPPED_FLAGS = ['--disable-gpu-vsync', '--disable-frame-rate-limit'];
 
@@ -178,6 +181,83 @@ function seedProgress(context, level, coins) {
   return context.addInitScript((item) => {
     if (!localStorage.getItem('bubbleride.prefs')) localStorage.setItem('bubbleride.prefs', item);
   }, JSON.stringify({ Data: data }));
+}
+
+// Sound: the page's audio context waits for the first touch (the browser requires a gesture
+// before sound), runs after it, the page pulls the engine's mix, pops and coins start voices,
+// and nothing about sound goes wrong on the console. Until the touch the page is read
+// through CDP without a user gesture: playwright's own evaluate counts as one, which would
+// let the context start unasked.
+async function audioRun(url) {
+  const context = await launch([]);
+  const page = context.pages()[0] || (await context.newPage());
+  const problems = [];
+  const soundLines = [];
+  page.on('console', (m) => {
+    // Chromium's notice that the processor node is deprecated is expected (web_audio.h).
+    if (m.type() === 'warning' && m.text().startsWith('The ScriptProcessorNode is deprecated')) return;
+    if (m.type() === 'error' || (m.type() === 'warning' && /audio|sound/i.test(m.text()))) {
+      problems.push(m.text());
+    }
+    if (m.text().includes('Sound: ')) soundLines.push(m.text());
+  });
+  page.on('pageerror', (e) => problems.push(String(e)));
+  const cdp = await context.newCDPSession(page);
+  const quiet = async (expression) => {
+    const r = await cdp.send('Runtime.evaluate', { expression, returnByValue: true, userGesture: false });
+    if (r.exceptionDetails) throw new Error(expression + ': ' + JSON.stringify(r.exceptionDetails.exception));
+    return r.result.value;
+  };
+  const audio = () => quiet(`({state: window.brAudio ? window.brAudio.state() : 'none',
+    rate: Module._br_test_audio(0), starts: Module._br_test_audio(1),
+    pulled: Module._br_test_audio(2), paused: Module._br_test_audio(4),
+    underruns: Module._br_test_audio(3), queued: Module._br_test_audio(5),
+    latency: window.brAudio ? window.brAudio.latency() : 0,
+    frame: JSON.parse(Module.UTF8ToString(Module._br_test_state())).frame})`);
+  await page.goto(url + '/index.html');
+  for (const end = Date.now() + 30000; Date.now() < end; await sleep(50)) {
+    if (await quiet(`!!(window.bubbleride && window.bubbleride.firstFrameMs)`)) break;
+  }
+  let a = await audio();
+  for (const end = Date.now() + 5000; Date.now() < end && a.frame < 60; await sleep(50)) a = await audio();
+  check(a.state === 'suspended' && a.paused === 1, 'sound waits for the first touch',
+    `context ${a.state}, output ${a.paused ? 'paused' : 'running'}, frame ${a.frame}`);
+  await tap(page, cdp, 195, 600);
+  for (const end = Date.now() + 5000; Date.now() < end && a.state !== 'running'; await sleep(50)) {
+    a = await audio();
+  }
+  check(a.state === 'running' && a.paused === 0, 'the first touch starts the sound',
+    `context ${a.state}, ${a.rate} Hz`);
+  const pulledBefore = a.pulled;
+  await sleep(1000);
+  a = await audio();
+  check(a.pulled - pulledBefore >= a.rate * 0.5, 'the page pulls the mix',
+    `${a.pulled - pulledBefore} frames in a second, ${a.queued} waiting, ${a.underruns} underruns, ` +
+    `browser output latency ${(a.latency * 1000).toFixed(1)} ms`);
+  const startsBefore = a.starts;
+  const coinsBefore = (await state(page)).coins;
+  await play(page, cdp, (x) => x.coins >= coinsBefore + 3, 90000);
+  a = await audio();
+  check(a.starts >= startsBefore + 6, 'pops and coins are heard', `${a.starts - startsBefore} voices started`);
+  // The game's pauses silence the output, and it comes back after them.
+  await quiet('Module._br_visibility(1)');
+  const hidden = await audio();
+  await quiet('Module._br_visibility(0)');
+  await page.evaluate(() => {
+    window['brLose'] = document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context');
+    window['brLose'].loseContext();
+  });
+  await waitFor(page, 'context lost', (x) => x.contextLost, 5000);
+  const lost = await audio();
+  await page.evaluate(() => window['brLose'].restoreContext());
+  await waitFor(page, 'context restored', (x) => !x.contextLost, 10000);
+  a = await audio();
+  check(hidden.paused === 1 && lost.paused === 1 && a.paused === 0,
+    'sound pauses while the page is hidden or the WebGL context lost, and comes back');
+  const opened = soundLines.filter((l) => l.includes('Sound: Web Audio at'));
+  check(opened.length === 1 && soundLines.length === 1, 'one sound line on the console', soundLines.join(' | '));
+  check(problems.length === 0, 'no audio error on the console', problems.slice(0, 3).join(' | '));
+  await context.close();
 }
 
 async function mainRun(url) {
@@ -328,6 +408,7 @@ async function measureRun(url, uncapped) {
   const server = await serve();
   let code = 0;
   try {
+    await audioRun(server.url);
     await mainRun(server.url);
     await restingThumbRun(server.url);
     await testerToolsRun(server.url);

@@ -154,7 +154,8 @@ void EventSystem::Release(Pointer& p, Vec2 position, bool canceled) {
   p.button = nullptr;
   if (canceled || !b || !CanClick(*b)) return;
   SceneObject* over = Raycast(position);
-  if (over && over->transform().IsChildOf(b->transform())) b->Click();
+  // Destruction waits for the end of the frame: the button outlives its own handlers.
+  if (over && over->transform().IsChildOf(b->transform()) && b->Click()) onClick.Raise(*b);
 }
 
 void EventSystem::Process(const Input& input) {

@@ -35,6 +35,7 @@
 #include <array>
 #include <vector>
 
+#include "engine/event.h"
 #include "engine/input.h"
 #include "engine/math.h"
 #include "engine/tracked.h"
@@ -90,6 +91,10 @@ class EventSystem {
   bool IsPointerOverGameObject(int pointerId) const;
   // The object of the topmost target at a screen point, or null.
   SceneObject* Raycast(Vec2 screen) const;
+
+  // Every click this system delivers, after the button's own handlers ran (a click that
+  // switches the sound on is heard). Clicks made in code (Button::Click) are not raised.
+  Event<Button&> onClick;
 
  private:
   struct Pointer {

@@ -1,0 +1,31 @@
+# Records the sound of a headless run with the bot (a battle, its pops, coins and bursts,
+# the win) to a WAV file and reads it back with sox: the file is the run's length, there is
+# sound in it, and it never reaches full scale.
+file(REMOVE_RECURSE "${DATA}")
+file(REMOVE "${WAV}")
+execute_process(COMMAND "${BIN}" --headless --autoplay --frames 1500 --data-dir "${DATA}"
+                        --wav "${WAV}"
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "exit code ${rc}\n${out}\n${err}")
+endif()
+execute_process(COMMAND sox "${WAV}" -n stat RESULT_VARIABLE rc ERROR_VARIABLE stat)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "sox cannot read ${WAV}: ${stat}")
+endif()
+message(STATUS "${stat}")
+string(REGEX MATCH "Length \\(seconds\\): *([0-9.]+)" _ "${stat}")
+set(length "${CMAKE_MATCH_1}")
+string(REGEX MATCH "Maximum amplitude: *([0-9.]+)" _ "${stat}")
+set(peak "${CMAKE_MATCH_1}")
+string(REGEX MATCH "RMS +amplitude: *([0-9.]+)" _ "${stat}")
+set(rms "${CMAKE_MATCH_1}")
+if(NOT length STREQUAL "25.000000")
+  message(FATAL_ERROR "the recording is ${length} s long, not the run's 25 s")
+endif()
+if(peak GREATER_EQUAL 0.9 OR peak LESS_EQUAL 0.1)
+  message(FATAL_ERROR "peak ${peak}: clipped, or hardly any sound")
+endif()
+if(rms LESS 0.01)
+  message(FATAL_ERROR "RMS ${rms}: hardly any sound")
+endif()
