@@ -95,6 +95,14 @@ ObjectTemplate* AssetDatabase::LoadTemplate(std::string_view path, World& world,
     errors.push_back({std::string(path), "", "", "template cycle: " + chain + std::string(path)});
     return nullptr;
   }
+  if (loading_.size() >= static_cast<size_t>(kMaxTemplateNesting)) {
+    std::string chain;
+    for (const std::string& p : loading_) chain += p + " -> ";
+    errors.push_back({std::string(path), "", "",
+                      "templates nest more than " + std::to_string(kMaxTemplateNesting) +
+                          " files deep: " + chain + std::string(path)});
+    return nullptr;
+  }
   loading_.emplace_back(path);
   std::unique_ptr<Scene> scene = LoadSceneFile(path, world, *this, errors);
   loading_.pop_back();
