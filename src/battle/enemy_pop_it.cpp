@@ -51,12 +51,23 @@ eng::Routine EnemyPopIt::MoveToPlayer() {
   if (!_stopWalk) {
     if (eng::Animator* animator = _animator.get()) animator->SetTrigger(hashInWalk);
   }
+  // Walkers aimed at one point converge and pass into one another: each keeps the sideways
+  // place across the player's view that it had when the walk began (the stage's start).
+  eng::Vec3 sideways = eng::kVec3Zero;
+  eng::Transform* startRoot = _transformToMove.get();
+  if (Player* player = Player::Instance(); startRoot && player) {
+    eng::Vec3 across = Extensions::WithY(player->transform().right(), 0.f);
+    if (glm::dot(across, across) > 1e-12f) {
+      across = glm::normalize(across);
+      sideways = across * glm::dot(startRoot->position() - player->transform().position(), across);
+    }
+  }
   while (!_stopWalk) {
     eng::Transform* root = _transformToMove.get();
     Player* player = Player::Instance();
     if (root && player) {
       const eng::Vec3 from = root->position();
-      const eng::Vec3 target = Extensions::WithY(player->transform().position(), from.y);
+      const eng::Vec3 target = Extensions::WithY(player->transform().position() + sideways, from.y);
       root->SetPosition(eng::Lerp(from, target, _walkSpeed * world().deltaTime()));
     }
     co_await eng::NextFrame{};

@@ -16,8 +16,11 @@
 // root. An enemy placed without pimples therefore dies at the first pick anywhere. A dead
 // enemy (its removal waits for the end of the frame) ignores further picks.
 //
-// Approach: MoveToPlayer closes the horizontal gap to the player by _walkSpeed x frame time
-// of what is left every frame (so it never arrives) until _stopWalk; JumpToPlayer fires
+// Approach: MoveToPlayer closes the horizontal gap to its target by _walkSpeed x frame time
+// of what is left every frame (so it never arrives) until _stopWalk. The target is the
+// player's position plus the sideways offset (across the player's view, level) that the root
+// had from the player when the walk began, so enemies side by side keep their spacing
+// instead of converging on one point; JumpToPlayer fires
 // "Jump" every 4 s until _stopJump, the flag tested before each wait. The hop itself comes
 // from the jump clip (AddforceToJump). A collision with another enemy while in the air lands.
 //
@@ -100,6 +103,7 @@ class EnemyPopIt : public eng::Component {
   const std::vector<eng::Ref<Pimple>>& Pimples() const { return _pimples; }
 
   // The walk approach, one pass per frame; ends at the first pass that finds _stopWalk set.
+  // Its first pass (inside the start, so inside StartBattleStage) takes the sideways offset.
   eng::Routine MoveToPlayer();
   // The hop approach: while _stopJump is clear, wait 4 s, then Jump().
   eng::Routine JumpToPlayer();

@@ -277,11 +277,41 @@ TEST_F(EnemyTest, TheWalkClosesAFractionOfTheGapEachFrameAndNeverArrives) {
       continue;
     }
     EXPECT_EQ(StateOf(*e.animator), "Walk");
-    const eng::Vec2 gap0{starts[i].x, starts[i].z};
-    const eng::Vec2 gap{at.x, at.z};
+    // The target is the rig plus the enemy's sideways offset across its view (+x here).
+    const eng::Vec2 gap0{0.f, starts[i].z};
+    const eng::Vec2 gap{at.x - starts[i].x, at.z};
     const float expected = std::pow(1.f - cases[i].walkSpeed * kDt, 60.f);
     EXPECT_NEAR(glm::length(gap) / glm::length(gap0), expected, 1e-3f);
     EXPECT_GT(glm::length(gap), 0.f);
+  }
+}
+
+// Walkers side by side across the rig's view keep their spacing as they close in; a centred
+// one walks straight at the rig. The rig faces +x here, so "across" is the world's z.
+TEST_F(EnemyTest, WalkersKeepTheirSidewaysPlaceAcrossTheViewAsTheyCloseIn) {
+  Stage& s = AddStage(0, 0, {12.f, 0.f, 0.f});
+  const eng::Vec3 places[] = {{0.f, 0.f, -1.5f}, {0.f, 0.f, 1.5f}, {3.f, 0.f, 0.f}};
+  for (const eng::Vec3& place : places) AddEnemy(s, place, EnemyOptions{.pimples = 0});
+  StartLevel();
+  rig->transform().SetEulerAngles({0.f, 90.f, 0.f});
+  s.stage->StartBattleStage();
+  // The rig turning after the start does not move the targets round with it.
+  rig->transform().SetEulerAngles({0.f, 60.f, 0.f});
+  for (int second = 1; second <= 4; ++second) {
+    RunFrames(60);
+    SCOPED_TRACE(second);
+    const eng::Vec3 left = s.enemies[0].root->transform().position();
+    const eng::Vec3 right = s.enemies[1].root->transform().position();
+    const eng::Vec3 centre = s.enemies[2].root->transform().position();
+    EXPECT_NEAR(right.z - left.z, 3.f, 1e-4f);
+    EXPECT_NEAR(left.x, right.x, 1e-4f);
+    EXPECT_NEAR(left.z, -1.5f, 1e-4f);
+    EXPECT_NEAR(centre.z, 0.f, 1e-4f);
+    // As before the mend: the gap to the rig shrinks by the fraction every frame (the first
+    // pass ran inside the start).
+    const float expected = std::pow(1.f - 0.1f * kDt, 60.f * static_cast<float>(second) + 1.f);
+    EXPECT_NEAR(centre.x / 15.f, expected, 1e-3f);
+    EXPECT_LT(left.x, 12.f);
   }
 }
 
