@@ -36,7 +36,7 @@ class BattleStage : public eng::Component {
   float _rotationDuration = 0.f;                    // designer, seconds
 
   static void DescribeFields(eng::Fields<BattleStage>& f) {
-    f.Add<&BattleStage::_attacksToLoose>("_attacksToLoose")
+    f.Add<&BattleStage::_attacksToLoose>("_attacksToLoose", eng::IntRange{0, 1000})
         .Add<&BattleStage::_objectToLookAtAfterBattleEnd>("_objectToLookAtAfterBattleEnd")
         .Add<&BattleStage::_waitTimeBeforeMoveOn>("_waitTimeBeforeMoveOn")
         .Add<&BattleStage::_rotationDuration>("_rotationDuration");

@@ -74,7 +74,8 @@ class EnemyPopIt : public eng::Component {
   eng::AssetRef<eng::ObjectTemplate> _particleForPimple;  // the pop burst of the pimples
 
   static void DescribeFields(eng::Fields<EnemyPopIt>& f) {
-    f.Add<&EnemyPopIt::_rewardOnDeath>("_rewardOnDeath")
+    // Coins spread over a ring in whole degrees: one per degree at most.
+    f.Add<&EnemyPopIt::_rewardOnDeath>("_rewardOnDeath", eng::IntRange{0, 360})
         .Add<&EnemyPopIt::_pimpleButton>("_pimpleButton")
         .Add<&EnemyPopIt::_battleStage>("_battleStage")
         .Add<&EnemyPopIt::_stopWalk>("_stopWalk")

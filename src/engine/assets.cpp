@@ -32,6 +32,11 @@ bool SafeRelative(std::string_view path) {
   return true;
 }
 
+LoadError FailedBefore(std::string_view path) {
+  return {std::string(path), "", "",
+          "could not be loaded (its errors were reported at its first load)"};
+}
+
 }  // namespace
 
 AssetDatabase::AssetDatabase(std::filesystem::path root) : root_(std::move(root)) {}
@@ -89,6 +94,10 @@ ObjectTemplate* AssetDatabase::LoadTemplate(std::string_view path, World& world,
     errors.push_back({std::string(path), "", "", "is loaded as another kind of asset"});
     return nullptr;
   }
+  if (Failed(path)) {
+    errors.push_back(FailedBefore(path));
+    return nullptr;
+  }
   if (std::find(loading_.begin(), loading_.end(), path) != loading_.end()) {
     std::string chain;
     for (const std::string& p : loading_) chain += p + " -> ";
@@ -106,11 +115,14 @@ ObjectTemplate* AssetDatabase::LoadTemplate(std::string_view path, World& world,
   loading_.emplace_back(path);
   std::unique_ptr<Scene> scene = LoadSceneFile(path, world, *this, errors);
   loading_.pop_back();
-  if (!scene) return nullptr;
-  if (scene->roots().size() != 1) {
+  if (scene && scene->roots().size() != 1) {
     errors.push_back({std::string(path), "", "objects",
                       "a template holds exactly one root object, found " +
                           std::to_string(scene->roots().size())});
+    scene.reset();
+  }
+  if (!scene) {
+    failed_.emplace(path);
     return nullptr;
   }
   auto asset = std::make_unique<ObjectTemplate>(std::move(scene));
@@ -127,14 +139,20 @@ Material* AssetDatabase::LoadMaterial(std::string_view path, std::vector<LoadErr
     errors.push_back({file, "", "", "is loaded as another kind of asset"});
     return nullptr;
   }
+  if (Failed(path)) {
+    errors.push_back(FailedBefore(path));
+    return nullptr;
+  }
   std::string text, error;
   if (!ReadText(path, text, error)) {
     errors.push_back({file, "", "", error});
+    failed_.insert(file);
     return nullptr;
   }
   const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
   if (j.is_discarded() || !j.is_object()) {
     errors.push_back({file, "", "", "is not a JSON object"});
+    failed_.insert(file);
     return nullptr;
   }
   auto m = std::make_unique<Material>();
@@ -176,7 +194,10 @@ Material* AssetDatabase::LoadMaterial(std::string_view path, std::vector<LoadErr
       errors.push_back({file, "", key, "unknown member"});
     }
   }
-  if (errors.size() != before) return nullptr;
+  if (errors.size() != before) {
+    failed_.insert(file);
+    return nullptr;
+  }
   m->path_ = file;
   Material* raw = m.get();
   assets_.emplace(file, std::move(m));
@@ -247,8 +268,15 @@ Asset* AssetDatabase::Load(std::string_view path, std::string_view kind, World& 
   auto loader = Kinds().find(kind);
   if (loader != Kinds().end()) {
     if (auto it = assets_.find(path); it != assets_.end()) return it->second.get();
+    if (Failed(path)) {
+      errors.push_back(FailedBefore(path));
+      return nullptr;
+    }
     std::unique_ptr<Asset> asset = loader->second(path, *this, world, errors);
-    if (!asset) return nullptr;
+    if (!asset) {
+      failed_.emplace(path);
+      return nullptr;
+    }
     asset->path_ = std::string(path);
     Asset* raw = asset.get();
     assets_.emplace(std::string(path), std::move(asset));

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,13 +80,17 @@ class AssetDatabase {
   // never touched. A second file under the same path replaces the first.
   void AddMemoryFile(std::string path, std::string bytes);
 
-  // Loads once, then returns the same asset. Null after errors (appended to `errors`).
+  // Loads once, then returns the same asset. Null after errors (appended to `errors`). A
+  // path that failed is not read again: later loads answer null with one line that points
+  // back at the first errors, so a broken template named a hundred times is reported once.
   ObjectTemplate* LoadTemplate(std::string_view path, World& world, std::vector<LoadError>& errors);
   Material* LoadMaterial(std::string_view path, std::vector<LoadError>& errors);
   // By kind name ("template", "material", or a registered kind), for asset references in
   // scene files.
   Asset* Load(std::string_view path, std::string_view kind, World& world,
               std::vector<LoadError>& errors);
+  // True once a load of `path` has failed (its errors were reported then).
+  bool Failed(std::string_view path) const { return failed_.find(path) != failed_.end(); }
 
   // Other asset kinds (animation controllers, meshes, ...) register a loader once at
   // start-up. The loader reads the file through `ReadText` and returns the asset, or null
@@ -123,6 +128,7 @@ class AssetDatabase {
   std::map<std::string, std::string, std::less<>> memoryFiles_;
   std::map<std::string, std::unique_ptr<Asset>, std::less<>> assets_;
   std::vector<std::string> loading_;  // templates being loaded, to catch cycles
+  std::set<std::string, std::less<>> failed_;
   std::vector<std::string> buildScenes_;
   bool buildRead_ = false;
 };

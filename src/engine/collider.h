@@ -122,7 +122,7 @@ class CapsuleCollider final : public Collider {
     f.Add<&CapsuleCollider::center>("center")
         .Add<&CapsuleCollider::radius>("radius")
         .Add<&CapsuleCollider::height>("height")
-        .Add<&CapsuleCollider::direction>("direction");
+        .Add<&CapsuleCollider::direction>("direction", IntRange{0, 2});  // X, Y, Z
   }
 };
 

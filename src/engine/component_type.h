@@ -12,6 +12,16 @@
 //     }
 //   };
 //
+// An integer that counts or sizes something (a reward in coins, a particle budget, a number
+// of attacks) states the values a file may give, and the loader refuses the others with
+// one error naming the range, so that a value the checker passes cannot stall or abort the
+// game:
+//
+//   f.Add<&ParticleSystem::maxParticles>("maxParticles", eng::IntRange{0, 10000});
+//
+// Every int field of a registered type states its range (tests/app/field_ranges_test.cpp
+// lists them all).
+//
 // The default of a field is whatever the constructor leaves in it; a scene file overrides
 // only what it lists. The one declaration serves template copies (designer values are
 // copied; references into the copied tree are remapped to the copy), reading scene files
@@ -106,6 +116,15 @@ class FieldCursor {
   FieldCursor Member(const char* member) const;
   // Reports a problem at the field being read.
   void Error(const std::string& message) const;
+  // The same position with its errors held in `sink` (the first one) instead of reported;
+  // `quiet` also drops the errors of assets it loads. Lists read their entries this way, so
+  // that a list of a million bad entries is one line, not a million.
+  FieldCursor Holding(std::string* sink, bool quiet) const {
+    FieldCursor c = *this;
+    c.held_ = sink;
+    c.quiet_ = quiet;
+    return c;
+  }
 
   // Object references resolve after the whole file is built: `resolve(field, ...)` runs
   // then with the object found at `path`.
@@ -118,6 +137,8 @@ class FieldCursor {
  private:
   const void* json_;
   void* context_;
+  std::string* held_ = nullptr;
+  bool quiet_ = false;
 };
 
 // Maps originals to their copies while a tree of objects is copied.
@@ -346,19 +367,41 @@ struct FieldTraits<AssetRef<T>> {
   static void Remap(AssetRef<T>&, const RefRemap&) {}
 };
 
+namespace detail {
+// One line for a list however many of its entries are bad: the first, and how many.
+void ReportBadEntries(const FieldCursor& c, size_t bad, size_t size, size_t firstIndex,
+                      const std::string& first);
+}  // namespace detail
+
 template <class V>
 struct FieldTraits<std::vector<V>> {
   static bool Read(const FieldCursor& c, std::vector<V>& values) {
     if (!c.ExpectArray()) return false;
     values.clear();
     values.resize(c.Size());
-    bool ok = true;
-    for (size_t i = 0; i < c.Size(); ++i) ok = FieldTraits<V>::Read(c.At(i), values[i]) && ok;
-    return ok;
+    size_t bad = 0, firstIndex = 0;
+    std::string first, message;
+    for (size_t i = 0; i < c.Size(); ++i) {
+      message.clear();
+      if (FieldTraits<V>::Read(c.At(i).Holding(&message, bad > 0), values[i])) continue;
+      if (bad++ == 0) {
+        firstIndex = i;
+        first = message;
+      }
+    }
+    if (bad) detail::ReportBadEntries(c, bad, c.Size(), firstIndex, first);
+    return bad == 0;
   }
   static void Remap(std::vector<V>& values, const RefRemap& remap) {
     for (V& v : values) FieldTraits<V>::Remap(v, remap);
   }
+};
+
+// The values an integer field (or each entry of a list of integers) may take, both ends
+// included.
+struct IntRange {
+  int min;
+  int max;
 };
 
 struct FieldInfo {
@@ -366,6 +409,9 @@ struct FieldInfo {
   void (*copy)(const Component& from, Component& to);
   void (*remap)(Component& component, const RefRemap& remap);
   bool (*read)(const FieldCursor& cursor, Component& component);
+  bool integer;    // an int, or a list of ints
+  bool ranged;     // `range` is stated and checked at load
+  IntRange range;  // when `ranged`
 };
 
 template <class T>
@@ -375,7 +421,23 @@ class Fields {
 
   template <auto Member>
   Fields& Add(const char* name) {
-    out_.push_back(FieldInfo{name, &Copy<Member>, &RemapField<Member>, &ReadField<Member>});
+    using V = std::remove_cvref_t<decltype(std::declval<T&>().*Member)>;
+    constexpr bool integer = std::is_same_v<V, int> || std::is_same_v<V, std::vector<int>>;
+    out_.push_back(FieldInfo{name, &Copy<Member>, &RemapField<Member>, &ReadField<Member>, integer,
+                             false, IntRange{0, 0}});
+    return *this;
+  }
+  // An integer field (or list of them) whose values must lie in `range`.
+  template <auto Member>
+  Fields& Add(const char* name, IntRange range) {
+    Add<Member>(name);
+    FieldInfo& info = out_.back();
+    static_assert(std::is_same_v<std::remove_cvref_t<decltype(std::declval<T&>().*Member)>, int> ||
+                      std::is_same_v<std::remove_cvref_t<decltype(std::declval<T&>().*Member)>,
+                                     std::vector<int>>,
+                  "a range is for an int field or a list of ints");
+    info.ranged = true;
+    info.range = range;
     return *this;
   }
 

@@ -22,8 +22,9 @@ void ParticleSystem::DescribeFields(Fields<ParticleSystem>& f) {
   f.Add<&ParticleSystem::duration>("duration")
       .Add<&ParticleSystem::looping>("looping")
       .Add<&ParticleSystem::playOnAwake>("playOnAwake")
-      .Add<&ParticleSystem::maxParticles>("maxParticles")
-      .Add<&ParticleSystem::burstCount>("burstCount")
+      .Add<&ParticleSystem::maxParticles>("maxParticles",
+                                          IntRange{0, 10000})  // storage taken at once
+      .Add<&ParticleSystem::burstCount>("burstCount", IntRange{0, 10000})
       .Add<&ParticleSystem::rateOverTime>("rateOverTime")
       .Add<&ParticleSystem::startLifetime>("startLifetime")
       .Add<&ParticleSystem::startSpeed>("startSpeed")

@@ -51,17 +51,29 @@ struct LoadContext {
   const Component* owner = nullptr;
   const FieldInfo* ownerField = nullptr;
 
+  struct Site {
+    std::string objectPath;
+    std::string field;
+  };
   struct Pending {
     std::string path;
     std::string componentType;
     void* field;
     FieldCursor::Resolve resolve;
-    std::string objectPath;
-    std::string fieldName;
+    size_t site;  // in `sites`: the entries of one list share theirs
     const Component* owner;
     const FieldInfo* ownerField;
   };
+  std::vector<Site> sites;
   std::vector<Pending> pending;
+
+  // Assets this file failed to load: the first naming says so, the later ones are counted.
+  struct FailedAsset {
+    std::string path;
+    size_t error;  // in `errors`
+    size_t more;
+  };
+  std::vector<FailedAsset> failedAssets;
 
   void Error(std::string message) {
     errors.push_back({file, objectPath, field, std::move(message)});
@@ -125,10 +137,24 @@ bool FieldCursor::Read(int& out) const {
     Error(std::string("expected an integer, found ") + KindName(kind()));
     return false;
   }
+  const FieldInfo* field = C(context_).ownerField;
+  const bool ranged = field && field->ranged;
+  const auto rangeError = [&] {
+    Error("must be from " + std::to_string(field->range.min) + " to " +
+          std::to_string(field->range.max) + ", found " + j.dump());
+  };
   const long long v = j.get<long long>();
   if (v < INT32_MIN || v > INT32_MAX ||
       (j.is_number_unsigned() && j.get<unsigned long long>() > INT32_MAX)) {
-    Error("integer out of range");
+    if (ranged) {
+      rangeError();
+    } else {
+      Error("integer out of range");
+    }
+    return false;
+  }
+  if (ranged && (v < field->range.min || v > field->range.max)) {
+    rangeError();
     return false;
   }
   out = static_cast<int>(v);
@@ -177,7 +203,9 @@ size_t FieldCursor::Size() const {
 }
 
 FieldCursor FieldCursor::At(size_t index) const {
-  return FieldCursor(&J(json_)[index], context_);
+  FieldCursor c = *this;
+  c.json_ = &J(json_)[index];
+  return c;
 }
 
 bool FieldCursor::ExpectObject() const {
@@ -193,29 +221,63 @@ bool FieldCursor::Has(const char* member) const {
 }
 
 FieldCursor FieldCursor::Member(const char* member) const {
-  return FieldCursor(&J(json_).at(member), context_);
+  FieldCursor c = *this;
+  c.json_ = &J(json_).at(member);
+  return c;
 }
 
 void FieldCursor::Error(const std::string& message) const {
+  if (held_) {
+    if (held_->empty()) *held_ = message;
+    return;
+  }
   C(context_).Error(message);
 }
+
+namespace detail {
+void ReportBadEntries(const FieldCursor& c, size_t bad, size_t size, size_t firstIndex,
+                      const std::string& first) {
+  std::string message = "entry " + std::to_string(firstIndex) + ": " +
+                        (first.empty() ? std::string("a bad value") : first);
+  if (bad > 1) {
+    message += " (" + std::to_string(bad) + " of " + std::to_string(size) + " entries are bad)";
+  }
+  c.Error(message);
+}
+}  // namespace detail
 
 void FieldCursor::DeferReference(const std::string& path, const std::string& componentType,
                                  void* field, Resolve resolve) const {
   LoadContext& c = C(context_);
+  if (c.sites.empty() || c.sites.back().objectPath != c.objectPath ||
+      c.sites.back().field != c.field) {
+    c.sites.push_back({c.objectPath, c.field});
+  }
   c.pending.push_back(
-      {path, componentType, field, resolve, c.objectPath, c.field, c.owner, c.ownerField});
+      {path, componentType, field, resolve, c.sites.size() - 1, c.owner, c.ownerField});
 }
 
 Asset* FieldCursor::LoadAsset(const std::string& path, const char* assetKind) const {
   LoadContext& c = C(context_);
   std::vector<LoadError> inner;
+  // An asset that failed before has had its errors reported: only this naming is news.
+  const bool failedBefore = c.assets.Failed(path);
   Asset* a = c.assets.Load(path, assetKind, c.world, inner);
-  if (!a) {
+  if (a) return a;
+  if (!quiet_ && !failedBefore) {
     for (LoadError& e : inner) c.errors.push_back(std::move(e));
-    c.Error("cannot load " + std::string(assetKind) + " '" + path + "'");
   }
-  return a;
+  if (!held_) {
+    for (LoadContext::FailedAsset& f : c.failedAssets) {
+      if (f.path == path) {
+        ++f.more;
+        return nullptr;
+      }
+    }
+    c.failedAssets.push_back({path, c.errors.size(), 0});
+  }
+  Error("cannot load " + std::string(assetKind) + " '" + path + "'");
+  return nullptr;
 }
 
 // ---- Scene files ----------------------------------------------------------------------
@@ -618,7 +680,7 @@ std::unique_ptr<Scene> LoadSceneText(std::string_view text, std::string_view fil
                                      AssetDatabase& assets, std::vector<LoadError>& errors) {
   const size_t before = errors.size();
   LoadContext c{
-      std::string(fileName), world, assets, errors, "", "", 0, false, nullptr, nullptr, {}};
+      std::string(fileName), world, assets, errors, "", "", 0, false, nullptr, nullptr, {}, {}, {}};
   const Json root = Json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (root.is_discarded()) {
     c.Error("is not JSON");
@@ -646,16 +708,43 @@ std::unique_ptr<Scene> LoadSceneText(std::string_view text, std::string_view fil
   if (ReadValue(c, root, "skyBox", sky)) scene->SetSkyBox(sky.get());
 
   // References resolve once every object exists, so they may point forwards.
+  // A list's bad entries make one line, as when they are read.
+  size_t lastSite = SIZE_MAX, lastError = 0, alike = 0;
+  const auto closeSite = [&] {
+    if (alike > 1) {
+      errors[lastError].message += " (and " + std::to_string(alike - 1) + " more bad entries)";
+    }
+    alike = 0;
+  };
   for (const LoadContext::Pending& p : c.pending) {
-    c.objectPath = p.objectPath;
-    c.field = p.fieldName;
     SceneObject* target = scene->Find(p.path);
-    if (!target) {
-      c.Error("no object '" + p.path + "' in this file");
+    std::string error;
+    if (target && p.resolve(p.field, *target, p.componentType, error)) continue;
+    if (!target) error = "no object '" + p.path + "' in this file";
+    if (p.site == lastSite && alike > 0) {
+      ++alike;
       continue;
     }
-    std::string error;
-    if (!p.resolve(p.field, *target, p.componentType, error)) c.Error(error);
+    closeSite();
+    for (const LoadContext::FailedAsset& f : c.failedAssets) {
+      if (f.more) {
+        errors[f.error].message += " (named " + std::to_string(f.more) + " more time" +
+                                   (f.more == 1 ? "" : "s") + " in this file)";
+      }
+    }
+    c.objectPath = c.sites[p.site].objectPath;
+    c.field = c.sites[p.site].field;
+    c.Error(error);
+    lastSite = p.site;
+    lastError = errors.size() - 1;
+    alike = 1;
+  }
+  closeSite();
+  for (const LoadContext::FailedAsset& f : c.failedAssets) {
+    if (f.more) {
+      errors[f.error].message += " (named " + std::to_string(f.more) + " more time" +
+                                 (f.more == 1 ? "" : "s") + " in this file)";
+    }
   }
   if (errors.size() != before) return nullptr;  // nothing half-built survives
   return scene;

@@ -30,7 +30,8 @@ class TutorialController : public eng::Component {
   int currentTutorialNumber = 0;                      // designer
   static void DescribeFields(eng::Fields<TutorialController>& f) {
     f.Add<&TutorialController::tutorialItems>("tutorialItems")
-        .Add<&TutorialController::currentTutorialNumber>("currentTutorialNumber");
+        .Add<&TutorialController::currentTutorialNumber>("currentTutorialNumber",
+                                                           eng::IntRange{0, 1000});
   }
 
   // Leaves OnLevelStart; shows nothing.

@@ -33,6 +33,7 @@ class Gadget : public Component {
   std::vector<int> steps;
   Ref<SceneObject> other;
   Ref<Target> target;
+  std::vector<Ref<SceneObject>> others;
   TransformRef look;
   AssetRef<ObjectTemplate> prefab;
   std::vector<AssetRef<Material>> skies;
@@ -49,6 +50,7 @@ class Gadget : public Component {
         .Add<&Gadget::steps>("steps")
         .Add<&Gadget::other>("other")
         .Add<&Gadget::target>("target")
+        .Add<&Gadget::others>("others")
         .Add<&Gadget::look>("look")
         .Add<&Gadget::prefab>("prefab")
         .Add<&Gadget::skies>("skies")
@@ -243,3 +245,142 @@ TEST_F(SceneLoaderTest, TemplateCopiesAreLiveAndTheTemplateStaysDormant) {
 }
 
 }  // namespace
+
+// Files a fuzzer or a broken tool may write: each is refused with a line per mistake, not
+// a crash, a stall or a line per entry.
+TEST_F(SceneLoaderTest, DeepNestingIsOneErrorAndNoCrash) {
+  const auto nested = [](int levels, const std::string& leaf = R"({"name": "n"})") {
+    std::string text;
+    for (int i = 1; i < levels; ++i) text += R"({"name": "n", "children": [)";
+    text += leaf;
+    for (int i = 1; i < levels; ++i) text += "]}";
+    return R"({"objects": [)" + text + "]}";
+  };
+  std::string deepest;  // the path of the deepest object allowed
+  for (int i = 0; i < kMaxObjectDepth; ++i) deepest += i ? "/n" : "n";
+  // A template ten levels deep, and templates that copy one another 17 files deep.
+  Write("templates/tall.json", nested(10));
+  for (int i = 0; i <= kMaxTemplateNesting; ++i) {
+    Write("templates/chain" + std::to_string(i) + ".json",
+          i == kMaxTemplateNesting ? R"({"objects": [{"name": "end"}]})"
+                                   : R"({"objects": [{"template": {"asset": "templates/chain)" +
+                                         std::to_string(i + 1) + R"(.json"}}]})");
+  }
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string expected;  // the one error, or empty when the file loads
+  };
+  const Case cases[] = {
+      {"at the limit", nested(kMaxObjectDepth), ""},
+      {"one level more", nested(kMaxObjectDepth + 1),
+       "level.json: object '" + deepest + "': field 'children': objects nest more than 64 " +
+           "levels deep"},
+      {"thirty thousand levels", nested(30000),
+       "level.json: object '" + deepest + "': field 'children': objects nest more than 64 " +
+           "levels deep"},
+      {"a copy that fits",
+       nested(kMaxObjectDepth - 9, R"({"template": {"asset": "templates/tall.json"}})"), ""},
+      {"a copy that goes past the limit",
+       nested(kMaxObjectDepth - 8, R"({"template": {"asset": "templates/tall.json"}})"),
+       "level.json: object '" + deepest.substr(0, deepest.size() - 16) +
+           "': field 'template': the copy of templates/tall.json would nest objects 65 levels "
+           "deep; the limit is 64"},
+      {"copies nested in too many files",
+       R"({"objects": [{"template": {"asset": "templates/chain0.json"}}]})",
+       "templates/chain16.json: templates nest more than 16 files deep: templates/chain0.json -> "
+       "templates/chain1.json -> templates/chain2.json -> templates/chain3.json -> "
+       "templates/chain4.json -> templates/chain5.json -> templates/chain6.json -> "
+       "templates/chain7.json -> templates/chain8.json -> templates/chain9.json -> "
+       "templates/chain10.json -> templates/chain11.json -> templates/chain12.json -> "
+       "templates/chain13.json -> templates/chain14.json -> templates/chain15.json -> "
+       "templates/chain16.json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<LoadError> errors;
+    const bool loaded = Load(c.text, errors) != nullptr;
+    EXPECT_EQ(loaded, c.expected.empty()) << FormatErrors(errors);
+    if (c.expected.empty()) continue;
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.front().ToString(), c.expected);
+    // (A chain of files also names each one on the way that could not load its copy.)
+    if (c.expected.rfind("level.json", 0) == 0) {
+      EXPECT_EQ(errors.size(), 1u) << FormatErrors(errors);
+    }
+  }
+}
+
+TEST_F(SceneLoaderTest, AListOfBadEntriesIsOneLineWithACount) {
+  std::string bools = "[";
+  for (int i = 0; i < 1000000; ++i) bools += i ? ",true" : "true";
+  bools += "]";
+  std::string missing = "[";
+  for (int i = 0; i < 100000; ++i) missing += i ? R"(,{"object": "Gone"})" : R"({"object": "A"})";
+  missing += "]";
+  struct Case {
+    const char* what;
+    std::string fields;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"one bad entry", R"("steps": [1, "two", 3])",
+       "level.json: object 'A': field 'Gadget.steps': entry 1: expected an integer, found a "
+       "string"},
+      {"a million entries of the wrong type", R"("steps": )" + bools,
+       "level.json: object 'A': field 'Gadget.steps': entry 0: expected an integer, found a flag "
+       "(1000000 of 1000000 entries are bad)"},
+      {"a list of missing assets", R"("skies": [{"asset": "materials/sky.json"}, null,
+          {"asset": "materials/none.json"}, {"asset": "materials/gone.json"}])",
+       "materials/none.json: cannot open 'materials/none.json'"},
+      {"references to a missing object", R"("others": )" + missing,
+       "level.json: object 'A': field 'Gadget.others': no object 'Gone' in this file (and 99998 "
+       "more bad entries)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<LoadError> errors;
+    EXPECT_FALSE(
+        Load(R"({"objects": [{"name": "A", "components": [{"type": "Gadget", "fields": {)" +
+                 c.fields + "}}]}]}",
+             errors));
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.front().ToString(), c.expected);
+    EXPECT_LE(errors.size(), 2u) << FormatErrors(errors);
+  }
+}
+
+TEST_F(SceneLoaderTest, ABrokenTemplateNamedManyTimesIsReportedOnce) {
+  Write("templates/a.json",
+        R"({"objects":[{"name":"A","children":[{"template":{"asset":"templates/b.json"}}]}]})");
+  Write(
+      "templates/b.json",
+      R"({"objects":[{"name":"B","components":[{"type":"Gadget","fields":{"prefab":{"asset":"templates/a.json"}}}]}]})");
+  std::string objects;
+  for (int i = 0; i < 360; ++i) {
+    objects +=
+        (i ? "," : "") + std::string(R"({"name": "E)") + std::to_string(i) +
+        R"(", "components": [{"type": "Gadget", "fields": {"prefab": {"asset": "templates/a.json"}}}]})";
+  }
+  std::vector<LoadError> errors;
+  EXPECT_FALSE(Load(R"({"objects": [)" + objects + "]}", errors));
+  EXPECT_EQ(FormatErrors(errors),
+            "templates/a.json: template cycle: templates/a.json -> templates/b.json -> "
+            "templates/a.json\n"
+            "templates/b.json: object 'B': field 'Gadget.prefab': cannot load template "
+            "'templates/a.json'\n"
+            "templates/a.json: object 'A/?': field 'template': cannot load template "
+            "'templates/b.json'\n"
+            "level.json: object 'E0': field 'Gadget.prefab': cannot load template "
+            "'templates/a.json' (named 359 more times in this file)");
+  // A later file that names it says so at its own place, once, and nothing more.
+  errors.clear();
+  EXPECT_FALSE(
+      Load(R"({"objects": [{"template": {"asset": "templates/b.json"}, "name": "X"}]})", errors));
+  EXPECT_EQ(FormatErrors(errors),
+            "level.json: object 'X': field 'template': cannot load template 'templates/b.json'");
+  errors.clear();
+  EXPECT_EQ(assets_->LoadTemplate("templates/a.json", *world_, errors), nullptr);
+  EXPECT_EQ(FormatErrors(errors),
+            "templates/a.json: could not be loaded (its errors were reported at its first load)");
+}

@@ -19,7 +19,7 @@ std::vector<Canvas*>& Registry() {
 void Canvas::DescribeFields(Fields<Canvas>& f) {
   f.Add<&Canvas::referenceResolution>("referenceResolution")
       .Add<&Canvas::matchWidthOrHeight>("matchWidthOrHeight")
-      .Add<&Canvas::sortingOrder>("sortingOrder")
+      .Add<&Canvas::sortingOrder>("sortingOrder", IntRange{-32768, 32767})
       .Add<&Canvas::keepInSafeArea>("keepInSafeArea");
 }
 
