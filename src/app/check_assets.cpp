@@ -112,7 +112,7 @@ class Stretch {
                         box_->plane ? "under" : "inside", name.c_str(), -clearance, worstAt_);
         } else {
           std::snprintf(what, sizeof what,
-                        "the camera comes within %.2f of the top of %s at %.2f (it keeps at "
+                        "the camera is only %.2f above the top of %s at %.2f (it keeps at "
                         "least %.2f above)",
                         clearance, name.c_str(), worstAt_, ride::kCameraClearance);
         }

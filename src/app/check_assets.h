@@ -27,13 +27,22 @@ int CheckAssets(const std::filesystem::path& assetsRoot, std::FILE* out);
 void CheckRides(const std::vector<std::string>& scenes, eng::World& world,
                 eng::AssetDatabase& assets, std::vector<eng::LoadError>& errors);
 
-// Samples every level path (BezierPath with LevelPath) of `level` every kRideStep units from
-// its start distance to its end and reports, one line per stretch of neighbouring samples
-// with the same fault: the rig sinking below or floating over the surface under it, and the
-// camera (`eye` above the rig's origin, the rig facing as the main scene places it) inside a
-// solid box or too close above a top. Lifts are checked where the file places them: the
-// ride over a lift is checked at the pose it starts in, not the one it rises to.
+// How far apart the ride survey samples a path, in world units along it.
 inline constexpr float kRideStep = 0.25f;
+
+// Samples every level path (BezierPath with LevelPath) of `level` every kRideStep from its
+// start distance to its end, the rig's origin on the path and its camera `eye` above it (the
+// rig upright, as the main scene places it), against the level's scenery (ride_geometry.h).
+// Three faults, each reported once per stretch of neighbouring samples that have it, with
+// the box of its worst sample:
+//   scenes/level_5.json: object 'Path': from 2.25 to 28.00 along the path the rig sinks
+//     below the top of 'Environment/Road 1', 1.21 under it at 19.00 (...)
+// - the rig sinks below the top of the surface under it by more than kRideTolerance;
+// - the rig floats over it by more than that where the path runs level;
+// - the camera is inside a box, under the ground, or less than kCameraClearance above a top.
+// A sample with no surface under it is in the air and only the camera is checked. Lifts are
+// checked where the file places them: the ride over a lift is checked at the pose it starts
+// in, not the one it rises to.
 void CheckLevelRide(const eng::Scene& level, const std::string& file, eng::Vec3 eye,
                     std::vector<eng::LoadError>& errors);
 

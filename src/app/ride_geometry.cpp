@@ -5,7 +5,7 @@
 #include <limits>
 #include <numeric>
 
-#include "battle/battle_stage.h"
+#include "battle/enemy_pop_it.h"
 #include "engine/scene.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
@@ -130,7 +130,7 @@ void LevelScenery::Collect(const eng::Scene& level) {
   for (const auto& owned : level.objects()) {
     const eng::SceneObject& object = *owned;
     if (!object.activeInHierarchy() || object.destroyed()) continue;
-    if (object.GetComponentInParent<BattleStage>()) continue;  // the enemies
+    if (object.GetComponentInParent<EnemyPopIt>()) continue;  // an enemy's body and parts
     const eng::Mesh* mesh = nullptr;
     if (object.GetComponent<eng::MeshRenderer>()) {
       if (const auto* filter = object.GetComponent<eng::MeshFilter>()) mesh = filter->drawnMesh();

@@ -3,10 +3,11 @@
 // (check_assets.h) and the player's-eye test over the shipped levels.
 //
 // Scenery is every mesh renderer of the level scene (mesh filters and skinned meshes) on an
-// active object outside the battle stages: roads, platforms, lifts, props. The enemies
-// below a stage are what the player looks at, not scenery. Each connected piece of a mesh
-// (triangles sharing vertices, corners that meet welded) is one box, the piece's bounds
-// placed by its object's transform as a world axis-aligned box. Pieces and not whole meshes:
+// active object that is not part of an enemy: roads, platforms, lifts, props. An enemy (its
+// model with the EnemyPopIt and everything below it) is what the player looks at, not
+// scenery. Each connected piece of a mesh (triangles sharing vertices, corners that meet
+// welded) is one box, the piece's bounds placed by its object's transform as a world
+// axis-aligned box. Pieces and not whole meshes:
 // the finish arch is two posts and a beam with an opening the road runs through, and a road
 // segment is a deck between two kerbs, whose tops are not the deck's.
 //
@@ -33,7 +34,8 @@
 //   whose bottom is below the camera; the camera below such a top is inside the box (or under
 //   the ground).
 // Lifts are placed wherever their object stands when the boxes are placed: the scene file's
-// pose for the asset check, the moving pose when placed again during play.
+// pose for the asset check, the moving pose when placed again during play. Boxes are axis
+// aligned, so a tilted deck (a ramp) reads as level at its highest point.
 #pragma once
 
 #include <string>

@@ -65,6 +65,14 @@ TEST(CheckRides, EachBadRideGivesItsOwnLines) {
        {"scenes/ride_float.json: object 'Path': from 0.00 to 27.00 along the path the rig "
         "floats over the top of 'Environment/Road 1' where the path runs level, 0.34 over it "
         "at 13.25 (it rides within 0.05 of the surface)"}},
+      // A dip deeper than the camera's height under a thin road: the ground above the rig
+      // still counts, and the camera goes under it.
+      {"scenes/ride_deep.json",
+       {"scenes/ride_deep.json: object 'Path': from 4.25 to 20.75 along the path the rig sinks "
+        "below the top of 'Environment/Ground', 2.56 under it at 12.50 (it rides within 0.05 "
+        "of the surface)",
+        "scenes/ride_deep.json: object 'Path': from 7.75 to 17.25 along the path the camera is "
+        "under 'Environment/Ground', 0.86 below its top at 12.50"}},
       // The look-after target is a child of the stage, gone before the turn.
       {"scenes/ride_look.json",
        {"scenes/ride_look.json: object 'Stages/Stage 1': field "
