@@ -11,9 +11,11 @@ that is to be laid out again), or every level into another folder:
 A level is made of copies of templates/level/*.json (stages, road pieces, props, triggers)
 and templates/enemy_*.json, each with the overrides that place it, so the file reads as the
 design. Before a file is written, its layout is checked the way a player rides it:
-  - the path: sampled every 0.05 units, the rig's origin is within 0.05 of the top of every
-    solid box under it on road, platform and lift stretches (a jump flies over open ground
-    only), and the camera (1.7 above) stays outside every solid box;
+  - the path, sampled about every 0.025 units as the game builds it: where a solid piece's
+    top lies within 0.5 under the rig, the rig's origin is within 0.05 of it (a path that
+    climbs or drops, taking off or landing, may pass above); the camera, 1.7 above, stays
+    at least 0.3 clear of every box (the ride rule of `bubbleride --check-assets`, which has
+    the last word);
   - the formations: no two enemy bodies overlap at the start, approaching enemies keep lanes
     of their own, and every body stands inside the view the rig will have at its stop.
 
@@ -25,8 +27,8 @@ Ride rules the layouts keep (the rig's speed is only ever set by tweens, newest 
     rig standing: a battle trigger encloses the landing, so the cleared stage moves it on;
   - a lift deck rises from the ground into a gap of the raised road; its trigger lies at the
     stop of the battle before it, so the deck rises during that battle, in view;
-  - the win trigger stops the rig within 1 s (about 3.5 units), 12 units short of the
-    finish arch, with the road running on through the arch.
+  - the win trigger stops the rig within 1 s (about 3.5 units), some 13 units short of the
+    finish arch, which fills the view with the road running on through it.
 """
 import argparse
 import json
@@ -130,8 +132,8 @@ class Level:
         self.road = []       # triggers and marks (the "Road" root)
         self.scenery = []    # copies under "Environment" besides the ground, roads and props
         self.solids = []     # (name, min, max) boxes the ride is checked against
-        self.formations = []  # (stage name, stop z, ride y, [(x, z, kind, approaches)])
-        self.lifts = []
+        self.formations = []  # (stage name, stop z, ride y, reach, [(x, z, kind, approaches)])
+        self.lifts = 0
 
     # -- laying the road --
     def _flat(self, z):
@@ -164,10 +166,10 @@ class Level:
         assert self.y > 1.0, "a lift rises into a raised road"
         self._flat(z)
         self.pieces.append(("lift", z, z + length, self.y))
-        k = len(self.lifts) + 1
+        self.lifts += 1
+        k = self.lifts
         centre = z + length / 2
         rise = self.y - 0.3
-        self.lifts.append((z, z + length, self.y))
         self.road.append({
             "template": tpl("lift"), "name": "Lift %d" % k, "position": r3([0, self.y, centre]),
             "set": [{"object": "Deck", "position": r3([0, -rise, 0]), "scale": r3([4.6, 1, length])}] +
@@ -191,14 +193,14 @@ class Level:
                               "_objectLookAt": {"object": "Road/View Point %d" % n},
                               "_rotateDuration": duration}}]})
 
-    def battle(self, stop, enemies, limit, landing=False, distance=12.0, reach=8.0, side=0.0,
-               wait=0.4, turn=0.5, look_ahead=40.0):
-        """A stage `distance` ahead of where the rig stops (stop), `side` to the right of
-        the road. enemies: (kind, x, dz, walk, hop), dz from the stage. `landing`: the rig
-        comes flying in from a jump that lands at stop; it halts about 2.5 on."""
+    def battle(self, stop, enemies, limit, landing=False, distance=12.0, reach=8.0, wait=0.4,
+               turn=0.5, look_ahead=40.0):
+        """A stage `distance` ahead of where the rig stops (stop); its toys attack from
+        `reach` ahead of the rig. enemies: (kind, x, dz, walk, hop), dz from the stage.
+        `landing`: the rig comes flying in from a jump that lands at stop and halts about
+        2.7 on. After the battle the rig turns to a mark `look_ahead` on, at its height."""
         k = len(self.stages) + 1
         name = "Stage %d" % k
-        path = "Stages/" + name
         self._flat(stop + 1)
         y = self.height_at(stop)
         if k == 1:
@@ -214,9 +216,7 @@ class Level:
         self.road.append({"name": "Look %d" % k, "position": r3([0, y, stop + look_ahead])})
         children = []
         formation = []
-        counts = {}
         for i, (kind, x, dz, walk, hop) in enumerate(enemies):
-            counts[kind] = counts.get(kind, 0) + 1
             dressed = SECOND[kind] if (i + k) % 2 == 1 else kind
             enemy_name = "%s %d" % (kind.capitalize(), i + 1)
             fields = {"_walkSpeed": walk, "_stopWalk": walk <= 0, "_stopJump": not hop}
@@ -227,23 +227,23 @@ class Level:
             formation.append((x, sz + dz, kind, walk > 0 or hop))
         self.formations.append((name, stop, y, reach, formation))
         self.stages.append({
-            "template": tpl("battle_stage"), "name": name, "position": r3([side, y, sz]),
+            "template": tpl("battle_stage"), "name": name, "position": r3([0, y, sz]),
             "set": [
                 {"type": "BattleStage", "fields": {
                     "_attacksToLoose": limit, "_objectToLookAtAfterBattleEnd": {"object": look},
                     "_waitTimeBeforeMoveOn": wait, "_rotationDuration": turn}},
-                {"object": "BattleTrigger", "position": r3([-side, 1, (near + far) / 2 - sz])},
+                {"object": "BattleTrigger", "position": r3([0, 1, (near + far) / 2 - sz])},
                 {"object": "BattleTrigger", "type": "BoxCollider",
                  "fields": {"size": r3([7, 5, far - near])}},
                 # From just behind the rig to `reach` ahead of it, high enough for hops.
-                {"object": "AttackVolume", "position": r3([-side, 4, stop - 1 + (reach + 1) / 2 - sz])},
+                {"object": "AttackVolume", "position": r3([0, 4, stop - 1 + (reach + 1) / 2 - sz])},
                 {"object": "AttackVolume", "type": "BoxCollider",
                  "fields": {"size": r3([16, 12, reach + 1])}},
             ],
             "children": children})
         if y > 0.3:  # a raised stage stands on a platform of its own
-            z0, z1 = stop - 3, sz + 9
-            self.scenery.append(self._platform("Arena %d" % k, side, 14, z0, z1, y, drop=0.005))
+            z0, z1 = stop - 3, sz + 12
+            self.scenery.append(self._platform("Arena %d" % k, 0, 14, z0, z1, y, drop=0.005))
         return stop
 
     def win(self, z):
@@ -368,14 +368,13 @@ class Level:
                     w = ENEMIES[kind][1] + ENEMIES[kind2][1]
                     if abs(x - x2) < w + 0.1 and abs(z - z2) < 0.8:
                         problems.append("%s: %s and %s overlap" % (name, kind, kind2))
-                if abs(x) > (z - stop) * TAN_HALF_FOV_X - 0.6:
-                    problems.append("%s: %s at x %.1f outside the view" % (name, kind, x))
             lanes = sorted(x for x, _, _, moves in formation if moves)
             for a, b in zip(lanes, lanes[1:]):
                 if b - a < 2.35:
                     problems.append("%s: approaching enemies share a lane (x %.1f, %.1f)" % (name, a, b))
             for x, z, kind, moves in formation:
-                # Every bubble stays well inside the view, where the toy stops too.
+                # The outer bubbles stay well inside the view, also where the toy stops
+                # (the bot, like a player, leaves alone what the screen's edge cuts).
                 depth = (reach + 0.3) if moves else z - stop
                 edge = abs(x) + ENEMIES[kind][1] * 0.45
                 if edge > 0.9 * depth * TAN_HALF_FOV_X:
@@ -513,7 +512,7 @@ def level_6():
 
 
 def level_7():
-    # New: a faster wave (walkers at 0.07 to 0.08, from 0.05 before); a lift to cross.
+    # New: a faster wave (walkers at 0.07 to 0.08, from 0.05 on level 6); a lift to cross.
     lv = Level(7, "Level 7", y=2.5)
     lv.battle(0, [walker("square", -1.5, 0.08, dz=1), walker("star", 1.5, 0.08, dz=4),
                   guard("circle", 0, 8)], 4, **PAIR)
