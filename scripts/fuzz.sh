@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (fuzz/*_fuzz.cpp) with clang and runs each for FUZZ_SECONDS
-# (default 60), all at once, on its seed corpus (fuzz/corpus/<target>). Prints one line per
+# (default 60), all at once, on its seed corpus (fuzz/corpus/<target>), with its dictionary
+# (fuzz/<target>.dict) and extra flags (fuzz/<target>.flags) where present. Prints one line per
 # target with its run time and number of inputs run; fails when a target finds a crash,
 # leaving the input under build/fuzz/crashes/ (keep it as a test case in tests/).
 set -euo pipefail
@@ -30,6 +31,11 @@ for t in "${targets[@]}"; do
   args=(-max_total_time="$seconds" -timeout=10 -print_final_stats=1
         -artifact_prefix="$build/crashes/$t-")
   [ -f "fuzz/$t.dict" ] && args+=(-dict="fuzz/$t.dict")
+  # A target's own flags, one per line (the scene loader's inputs reach deep nesting and
+  # long lists only past libFuzzer's default length).
+  if [ -f "fuzz/$t.flags" ]; then
+    while read -r flag; do [ -n "$flag" ] && args+=("$flag"); done <"fuzz/$t.flags"
+  fi
   (
     start=$(date +%s.%N)
     set +e

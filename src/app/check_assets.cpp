@@ -1,4 +1,5 @@
 #include "app/check_assets.h"
+#include "app/check_build_list.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +30,7 @@ int CheckAssets(const std::filesystem::path& assetsRoot, std::FILE* out) {
   if (scenes.empty() && errors.empty()) {
     errors.push_back({"build.json", "", "scenes", "the build list holds no scenes"});
   }
+  CheckBuildList(scenes, errors);
   for (const std::string& path : scenes) eng::LoadSceneFile(path, world, assets, errors);
   CheckRides(scenes, world, assets, errors);
 
@@ -42,7 +44,9 @@ int CheckAssets(const std::filesystem::path& assetsRoot, std::FILE* out) {
     }
   }
   std::sort(templates.begin(), templates.end());
-  for (const std::string& path : templates) assets.LoadTemplate(path, world, errors);
+  for (const std::string& path : templates) {
+    if (!assets.Failed(path)) assets.LoadTemplate(path, world, errors);  // else reported above
+  }
 
   for (const eng::LoadError& e : errors) std::fprintf(out, "%s\n", e.ToString().c_str());
   std::fprintf(out, "checked %zu scenes and %zu templates: %zu problem%s\n", scenes.size(),

@@ -439,8 +439,8 @@ void ReadChildren(LoadContext& c, Scene& scene, const Json& j, SceneObject& obje
 
 // Copies a template's tree under `parent` the way World::Instantiate does (designer
 // values, enabled flags, placement), recording original -> copy for the reference remap.
-SceneObject& CopyTree(Scene& scene, const SceneObject& original, SceneObject* parent,
-                      RefRemap& remap, std::vector<Component*>& made) {
+SceneObject& CopyTree(LoadContext& c, Scene& scene, const SceneObject& original,
+                      SceneObject* parent, RefRemap& remap, std::vector<Component*>& made) {
   SceneObject& copy = scene.CreateObject(original.name(), parent);
   remap.Add(&original, &copy);
   copy.SetTag(original.tag());
@@ -450,8 +450,12 @@ SceneObject& CopyTree(Scene& scene, const SceneObject& original, SceneObject* pa
   copy.transform().SetLocalScale(original.transform().localScale());
   copy.SetActive(original.activeSelf());
   for (const auto& from : original.components()) {
-    // Loaded templates hold only types that `create` (the loader refuses the others).
+    // Templates read from files hold only types that `create`; one made in code may not.
     const ComponentType& type = from->type();
+    if (!type.create) {
+      c.Error(std::string("component type ") + type.name + " of the template cannot be copied");
+      continue;
+    }
     std::unique_ptr<Component> cc(type.create());
     for (const FieldInfo& f : type.fields) f.copy(*from, *cc);
     cc->SetEnabled(from->enabled());
@@ -460,7 +464,7 @@ SceneObject& CopyTree(Scene& scene, const SceneObject& original, SceneObject* pa
     made.push_back(&added);
   }
   for (const Transform* child : original.transform().children()) {
-    CopyTree(scene, child->sceneObject(), &copy, remap, made);
+    CopyTree(c, scene, child->sceneObject(), &copy, remap, made);
   }
   return copy;
 }
@@ -589,7 +593,7 @@ void BuildCopy(LoadContext& c, Scene& scene, const Json& j, SceneObject* parent,
 
   RefRemap remap;
   std::vector<Component*> made;
-  SceneObject& copy = CopyTree(scene, original, parent, remap, made);
+  SceneObject& copy = CopyTree(c, scene, original, parent, remap, made);
   copy.SetName(name);
   for (Component* comp : made) {
     for (const FieldInfo& f : comp->type().fields) f.remap(*comp, remap);
@@ -726,12 +730,6 @@ std::unique_ptr<Scene> LoadSceneText(std::string_view text, std::string_view fil
       continue;
     }
     closeSite();
-    for (const LoadContext::FailedAsset& f : c.failedAssets) {
-      if (f.more) {
-        errors[f.error].message += " (named " + std::to_string(f.more) + " more time" +
-                                   (f.more == 1 ? "" : "s") + " in this file)";
-      }
-    }
     c.objectPath = c.sites[p.site].objectPath;
     c.field = c.sites[p.site].field;
     c.Error(error);

@@ -55,8 +55,11 @@
 // world.h). A file with any error builds nothing: every problem is returned (file, object
 // path, field, message) and no half-built object is left behind. Errors: not JSON, an
 // unknown member, an unknown component type, an unknown field, a value of the wrong type,
-// a reference to a missing object, component or asset, objects nested too deep, a "set"
-// entry naming an object or component the copy does not have, and a cycle of templates.
+// a reference to a missing object, component or asset, an integer outside its field's
+// stated range, objects nested too deep, a "set" entry naming an object or component the
+// copy does not have, and a cycle of templates. A list with bad entries is one error (its
+// first bad entry and how many there are), and an asset that fails is named once per file
+// with a count of its other namings (its own errors come once, at its first load).
 #pragma once
 
 #include <memory>

@@ -28,14 +28,16 @@ void SceneLevelsProvider::Reload() {
 eng::Routine SceneLevelsProvider::LoadLevelCor(int number) {
   co_await StartRoutine(UnloadScenes(1));
   currentScene = number + 1;
-  co_await StartRoutine(Load());
+  co_await StartRoutine(LoadOrNext());
+  if (loadFailed_) co_return;
   co_await eng::NextFrame{};
   OnLevelLoaded.Raise();
 }
 
 eng::Routine SceneLevelsProvider::ReloadLevelCor() {
   co_await StartRoutine(Unload());
-  co_await StartRoutine(Load());
+  co_await StartRoutine(LoadOrNext());
+  if (loadFailed_) co_return;
   co_await eng::NextFrame{};
   OnLevelLoaded.Raise();
 }
@@ -44,7 +46,46 @@ eng::Routine SceneLevelsProvider::Load() {
   const std::shared_ptr<eng::SceneOperation> op =
       world().sceneManager().LoadSceneAsync(currentScene);
   co_await *op;
-  ActivateLoadedLevel();
+  loadFailed_ = op->failed();
+  if (!loadFailed_) ActivateLoadedLevel();
+}
+
+eng::Routine SceneLevelsProvider::LoadOrNext() {
+  co_await StartRoutine(Load());
+  if (!loadFailed_) co_return;
+  const int count = LevelsCount();
+  const auto report = [&] {
+    eng::log::Error("SceneLevelsProvider: level scene " + std::to_string(currentScene) + " ('" +
+                        world().sceneManager().BuildScenePath(currentScene) +
+                        "') could not be loaded",
+                    {&sceneObject(), this});
+  };
+  report();
+  if (count > 1) {
+    ShowCoverMessage(kLevelFailed);
+    co_await eng::WaitSeconds{kFailureMessageSeconds};
+    // The others in build order from the one after it, wrapping; the first that loads stands.
+    const int failed = currentScene;
+    for (int step = 1; step < count; ++step) {
+      currentScene = (failed - 1 + step) % count + 1;
+      co_await StartRoutine(Load());
+      if (!loadFailed_) {
+        ShowCoverMessage(nullptr);
+        co_return;
+      }
+      report();
+    }
+  }
+  currentScene = -1;
+  ShowCoverMessage(kNoLevel);
+  loadFailed_ = true;
+}
+
+void SceneLevelsProvider::ShowCoverMessage(const char* message) {
+  eng::ui::Text* text = coverMessage.get();
+  if (!text) return;
+  if (message) text->SetText(message);
+  text->sceneObject().SetActive(message != nullptr);
 }
 
 eng::Routine SceneLevelsProvider::Unload() {

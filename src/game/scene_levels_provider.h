@@ -14,27 +14,44 @@
 // and OnLevelLoaded is raised in N + 2. Each unload before it adds one frame.
 //
 // Nothing guards against a second load begun while one runs: the menus disable the restart
-// button until OnLevelLoaded. A load that fails is logged by the scene manager; the
-// provider still reports, so the loading cover does not stay up for good.
+// button until OnLevelLoaded.
+//
+// A level scene that fails to load (step 2, or a reload) is logged and passed over: the
+// loading cover says "This level could not be loaded" for 2 seconds, then the next level
+// scene of the build list that loads is loaded instead (wrapping past the last), and the
+// flow goes on from step 3 with it as currentScene. The saved level is not touched, so the
+// player's progress still names the level that failed. When no level scene loads, the
+// cover says "No level could be loaded" and stays: OnLevelLoaded is not raised and
+// currentScene is -1.
 //
 // Designer fields:
 //   activateNewScene   make each loaded level the active scene (its sky box and lighting;
 //                      new objects go there). Default false: the main scene stays active.
+//   coverMessage       a text on the loading cover, kept inactive, that says why a level did
+//                      not load; may be empty (then only the log says it)
 #pragma once
 
 #include "engine/component.h"
 #include "engine/event.h"
 #include "engine/routine.h"
+#include "engine/tracked.h"
+#include "engine/ui/text.h"
 #include "game/level_provider.h"
 
 class SceneLevelsProvider : public eng::Component, public ILevelProvider {
   BR_COMPONENT(SceneLevelsProvider)
 
  public:
-  bool activateNewScene = false;  // designer
+  bool activateNewScene = false;         // designer
+  eng::Ref<eng::ui::Text> coverMessage;  // designer
   static void DescribeFields(eng::Fields<SceneLevelsProvider>& f) {
-    f.Add<&SceneLevelsProvider::activateNewScene>("activateNewScene");
+    f.Add<&SceneLevelsProvider::activateNewScene>("activateNewScene")
+        .Add<&SceneLevelsProvider::coverMessage>("coverMessage");
   }
+
+  static constexpr float kFailureMessageSeconds = 2.f;
+  static constexpr const char* kLevelFailed = "This level could not be loaded";
+  static constexpr const char* kNoLevel = "No level could be loaded";
 
   int currentScene = -1;  // build index of the level scene loaded last; -1 before any
   eng::Event<> OnLevelLoaded;
@@ -58,6 +75,8 @@ class SceneLevelsProvider : public eng::Component, public ILevelProvider {
   eng::Routine ReloadLevelCor();
   // Loads build index currentScene additively; activates position 1 if asked to.
   eng::Routine Load();
+  // Load(), and when it fails the next level scene that loads, as described above.
+  eng::Routine LoadOrNext();
   // Unloads build index currentScene, if one was loaded.
   eng::Routine Unload();
   // Unloads the scenes at loaded positions startFrom and later, one at a time.
@@ -71,4 +90,7 @@ class SceneLevelsProvider : public eng::Component, public ILevelProvider {
 
  private:
   void ActivateLoadedLevel();
+  void ShowCoverMessage(const char* message);
+
+  bool loadFailed_ = false;  // the last Load() / LoadOrNext() loaded nothing
 };

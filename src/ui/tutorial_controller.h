@@ -31,7 +31,7 @@ class TutorialController : public eng::Component {
   static void DescribeFields(eng::Fields<TutorialController>& f) {
     f.Add<&TutorialController::tutorialItems>("tutorialItems")
         .Add<&TutorialController::currentTutorialNumber>("currentTutorialNumber",
-                                                           eng::IntRange{0, 1000});
+                                                         eng::IntRange{0, 1000});
   }
 
   // Leaves OnLevelStart; shows nothing.

@@ -362,6 +362,9 @@ TEST_F(SceneLoaderTest, ABrokenTemplateNamedManyTimesIsReportedOnce) {
         (i ? "," : "") + std::string(R"({"name": "E)") + std::to_string(i) +
         R"(", "components": [{"type": "Gadget", "fields": {"prefab": {"asset": "templates/a.json"}}}]})";
   }
+  // And a reference that does not resolve, whose error comes after the others.
+  objects +=
+      R"(, {"name": "R", "components": [{"type": "Gadget", "fields": {"other": {"object": "Gone"}}}]})";
   std::vector<LoadError> errors;
   EXPECT_FALSE(Load(R"({"objects": [)" + objects + "]}", errors));
   EXPECT_EQ(FormatErrors(errors),
@@ -372,7 +375,8 @@ TEST_F(SceneLoaderTest, ABrokenTemplateNamedManyTimesIsReportedOnce) {
             "templates/a.json: object 'A/?': field 'template': cannot load template "
             "'templates/b.json'\n"
             "level.json: object 'E0': field 'Gadget.prefab': cannot load template "
-            "'templates/a.json' (named 359 more times in this file)");
+            "'templates/a.json' (named 359 more times in this file)\n"
+            "level.json: object 'R': field 'Gadget.other': no object 'Gone' in this file");
   // A later file that names it says so at its own place, once, and nothing more.
   errors.clear();
   EXPECT_FALSE(

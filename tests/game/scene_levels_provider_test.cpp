@@ -13,6 +13,7 @@
 #include "core/save_load_system.h"
 #include "engine/assets.h"
 #include "engine/scene_manager.h"
+#include "engine/ui/text.h"
 #include "fixture.h"
 #include "game/game_c.h"
 #include "game/level_script.h"
@@ -236,8 +237,141 @@ TEST_F(SceneLevels, TheShippedMainSceneStartsTheFirstLevelQuietly) {
   EXPECT_TRUE(qa->showQAConsoleButton->Click());
   EXPECT_TRUE(qa->qaPanel->activeSelf());
 
+  // The cover carries the text that says when a level could not be loaded, hidden.
+  auto* levels = w.FindFirst<SceneLevelsProvider>();
+  ASSERT_TRUE(levels && levels->coverMessage);
+  EXPECT_FALSE(levels->coverMessage->sceneObject().activeInHierarchy());
+  EXPECT_EQ(levels->coverMessage->sceneObject().transform().parent()->sceneObject().name(),
+            "Cover");
+
   EXPECT_EQ(logged.sink().CountAt(eng::LogLevel::Warning), 0);
   EXPECT_EQ(logged.sink().CountAt(eng::LogLevel::Error), 0);
+}
+
+// Level scenes that fail to load at run time: a build list held in memory, where a level is
+// either a good scene or a file that is not JSON.
+class SceneLevelsFallback : public spine_test::SpineTest {
+ protected:
+  struct Run {
+    std::vector<std::string> loaded;  // the level scene loaded, by name, at each report
+    int messageFrames = 0;            // frames in which the cover's text showed
+    std::string lastMessage;          // the cover's text at the end, if it showed
+    int currentScene = 0;
+    int savedLevel = 0;
+  };
+
+  // Starts the game at saved level `saved` over these levels ("bad" for a broken one) and
+  // runs `frames` frames.
+  Run Play(const std::vector<std::string>& levels, int saved, int frames) {
+    world.reset();
+    spine_test::ResetProcessState();
+    assets = std::make_unique<eng::AssetDatabase>("/nonexistent");
+    std::string list = R"({"scenes": ["scenes/main.json")";
+    assets->AddMemoryFile("scenes/main.json", R"({"objects": []})");
+    for (size_t i = 0; i < levels.size(); ++i) {
+      const std::string path = "scenes/level_" + std::to_string(i + 1) + ".json";
+      list += ", \"" + path + "\"";
+      assets->AddMemoryFile(path, levels[i] == "bad"
+                                      ? "{ not a scene"
+                                      : R"({"name": ")" + levels[i] + R"(", "objects": []})");
+    }
+    assets->AddMemoryFile("build.json", list + "]}");
+    world = std::make_unique<eng::World>(
+        eng::Services{&prefs, &analytics, &social, &logWindow, assets.get()});
+    MainScene main = Boot();
+    eng::SceneObject& holder = main.scene->CreateObject("Levels");
+    auto* provider = &holder.AddComponent<SceneLevelsProvider>();
+    auto* controller = &holder.AddComponent<LevelsController>();
+    eng::SceneObject& message = main.scene->CreateObject("Message");
+    message.SetActive(false);
+    provider->coverMessage = &message.AddComponent<eng::ui::Text>();
+    SLS::Data().Game.Level.Load(saved);
+
+    Run run;
+    controller->OnLevelLoaded.Subscribe([&run, this] {
+      eng::Scene* level = world->sceneManager().GetSceneAt(1);
+      run.loaded.push_back(level ? level->name() : "none");
+    });
+    for (int i = 0; i < frames; ++i) {
+      RunFrames(1);
+      if (message.activeInHierarchy()) {
+        ++run.messageFrames;
+        run.lastMessage = provider->coverMessage->text;
+      }
+    }
+    if (!message.activeInHierarchy()) run.lastMessage += " (hidden)";
+    run.currentScene = provider->currentScene;
+    run.savedLevel = SLS::Data().Game.Level.Value();
+    return run;
+  }
+
+  std::unique_ptr<eng::AssetDatabase> assets;
+};
+
+TEST_F(SceneLevelsFallback, ALevelThatFailsIsPassedOverForTheNextThatLoads) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> levels;
+    int saved;
+    std::vector<std::string> loaded;
+    int currentScene;
+    const char* lastMessage;
+    int failures;  // error lines of the provider
+  };
+  const Case cases[] = {
+      {"all good", {"L1", "L2", "L3"}, 1, {"L2"}, 2, " (hidden)", 0},
+      {"the next one",
+       {"L1", "bad", "L3"},
+       1,
+       {"L3"},
+       3,
+       "This level could not be loaded (hidden)",
+       1},
+      {"wrapping past the last",
+       {"L1", "L2", "bad"},
+       2,
+       {"L1"},
+       1,
+       "This level could not be loaded (hidden)",
+       1},
+      {"several in a row",
+       {"bad", "bad", "L3"},
+       0,
+       {"L3"},
+       3,
+       "This level could not be loaded (hidden)",
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Run run = Play(c.levels, c.saved, 200);
+    EXPECT_EQ(run.loaded, c.loaded);
+    EXPECT_EQ(run.currentScene, c.currentScene);
+    EXPECT_EQ(run.lastMessage, c.lastMessage);
+    EXPECT_EQ(LoggedContaining(eng::LogLevel::Error, "SceneLevelsProvider: level scene"),
+              c.failures);
+    if (c.failures) {
+      // Two seconds at 60 frames a second, give or take the frame the wait ends in.
+      EXPECT_GE(run.messageFrames, 119);
+      EXPECT_LE(run.messageFrames, 122);
+    }
+    EXPECT_EQ(run.savedLevel, c.saved);  // the player's progress still names its level
+    logged.sink().Clear();
+  }
+}
+
+TEST_F(SceneLevelsFallback, WhenNoLevelLoadsTheCoverSaysSoAndStays) {
+  for (const std::vector<std::string>& levels :
+       {std::vector<std::string>{"bad", "bad", "bad"}, std::vector<std::string>{"bad"},
+        std::vector<std::string>{}}) {
+    SCOPED_TRACE(levels.size());
+    const Run run = Play(levels, 0, 600);
+    EXPECT_TRUE(run.loaded.empty());
+    EXPECT_EQ(run.lastMessage, "No level could be loaded");
+    EXPECT_EQ(run.currentScene, -1);
+    EXPECT_EQ(world->sceneManager().sceneCount(), 1);
+    EXPECT_EQ(run.savedLevel, 0);
+  }
 }
 
 }  // namespace
