@@ -2,10 +2,10 @@
 """Lays out new level files from the designs at the bottom of this file.
 
 The committed level files are the designers' work: this script never overwrites a file that
-exists. It writes only the levels whose files are missing (say after `git rm` of a level
-that is to be laid out again), or every level into another folder:
+exists, wherever it writes. It writes only the levels whose files are missing (say after
+`git rm` of a level that is to be laid out again), into assets/scenes or another folder:
     python3 scripts/levels/make_levels.py                 # missing levels into assets/scenes
-    python3 scripts/levels/make_levels.py --out /tmp/lv   # every level into /tmp/lv
+    python3 scripts/levels/make_levels.py --out /tmp/lv   # into an empty folder, to compare
     python3 scripts/levels/make_levels.py --only 3 --out /tmp/lv
 
 A level is made of copies of templates/level/*.json (stages, road pieces, props, triggers)
@@ -577,7 +577,7 @@ LEVELS = [level_1, level_2, level_3, level_4, level_5, level_6, level_7, level_8
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--out", help="folder for every level (default: missing ones into assets/scenes)")
+    parser.add_argument("--out", help="folder to write into (default: assets/scenes)")
     parser.add_argument("--only", type=int, help="this level only")
     args = parser.parse_args()
     failed = False
@@ -593,12 +593,13 @@ def main():
             continue
         folder = args.out or os.path.join(ASSETS, "scenes")
         path = os.path.join(folder, "level_%d.json" % lv.number)
-        if not args.out and os.path.exists(path):
-            print("kept %s (a designer's file)" % os.path.relpath(path, ROOT))
-            continue
         os.makedirs(folder, exist_ok=True)
-        with open(path, "w") as f:
-            f.write(dumps(lv.document()) + "\n")
+        try:
+            with open(path, "x") as f:  # only ever a new file
+                f.write(dumps(lv.document()) + "\n")
+        except FileExistsError:
+            print("kept %s (it exists: a designer's file is never overwritten)" % path)
+            continue
         print("wrote %s: %s, %d bytes" % (path, lv.summary(), os.path.getsize(path)))
     return 1 if failed else 0
 
