@@ -387,12 +387,12 @@ class Level:
     def document(self):
         return {"name": self.name, "objects": [
             {"name": "LevelScript", "components": [{"type": "LevelScript"}]},
-            {"name": "Environment", "children": self.dress()},
             {"name": "Path", "components": [
                 {"type": "BezierPath", "fields": {"points": [r3(p) for p in self.points()]}},
                 {"type": "LevelPath", "fields": {"startDistance": 0, "end": 2}}]},
             {"name": "Stages", "children": self.stages},
             {"name": "Road", "children": self.road},
+            {"name": "Environment", "children": self.dress()},
         ]}
 
     def summary(self):
@@ -402,9 +402,12 @@ class Level:
 
 
 def dumps(value, indent=0, width=100):
-    """JSON with small objects and lists on one line."""
+    """JSON with small objects and lists on one line, and a plain placed copy (a prop, a
+    road piece) or one change of a copy on a line of its own."""
     flat = json.dumps(value)
-    if len(flat) + indent <= width or not isinstance(value, (dict, list)) or not value:
+    placed = isinstance(value, dict) and (
+        ("template" in value and not ({"set", "children"} & set(value))) or "fields" in value)
+    if len(flat) + indent <= (140 if placed else width) or not isinstance(value, (dict, list)) or not value:
         return flat
     pad = " " * (indent + 2)
     if isinstance(value, list):
