@@ -37,6 +37,11 @@ std::string Check(const std::map<std::string, std::string>& files) {
 }
 
 const char* kEmptyScene = R"({"objects": []})";
+// The least main scene whose levels' rides can be checked: a rig with its camera.
+const char* kMainScene =
+    R"({"objects": [{"name": "Player", "components": [{"type": "Player"}],
+        "children": [{"name": "Camera", "position": [0, 1.7, 0],
+                      "components": [{"type": "Camera"}]}]}]})";
 
 TEST(CheckBuildList, AListThatCouldNotRunALevelIsReported) {
   struct Case {
@@ -59,7 +64,7 @@ TEST(CheckBuildList, AListThatCouldNotRunALevelIsReported) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Check({{"build.json", c.list},
-                     {"scenes/main.json", kEmptyScene},
+                     {"scenes/main.json", kMainScene},
                      {"scenes/l1.json", kEmptyScene}}),
               c.printed);
   }
@@ -75,7 +80,7 @@ TEST(CheckBuildList, ATemplateCycleIsOneProblemHoweverOftenItIsNamed) {
   level += "]}";
   const std::string printed = Check({
       {"build.json", R"({"scenes": ["scenes/main.json", "scenes/l1.json"]})"},
-      {"scenes/main.json", kEmptyScene},
+      {"scenes/main.json", kMainScene},
       {"scenes/l1.json", level},
       {"templates/a.json",
        R"({"objects": [{"name": "A", "children": [{"template": {"asset": "templates/b.json"}}]}]})"},
