@@ -17,7 +17,7 @@ shot() {  # name, then the game's flags
 shot level1_start --frames 30                 # the first level with the swipe hint
 shot battle --level 3 --frames 150            # enemies walking up, their bubbles, the hands
 shot popping --autoplay --frames ${POP_FRAME:-160}   # bubbles popping, coins flying
-shot win --autoplay --frames ${WIN_FRAME:-755}       # the win panel
+shot win --autoplay --frames ${WIN_FRAME:-660}       # the win panel
 shot lose --frames ${LOSE_FRAME:-1480}                # nobody touches: the lose panel
 shot later_level --level 7 --frames 60        # a later level under its own sky
 shot first_frame --frames 1                   # the very first frame: the cover says Loading

@@ -3,7 +3,9 @@
 // win panel's button pressed to go on. Each level is won from its start on a fresh folder (so
 // the cases run apart and in parallel); the lazy bot, which never touches, loses each one.
 // That the levels also follow one another through the panels on one folder is what the
-// headless demo checks on every run (`bubbleride --demo`, exit code 0).
+// headless demo checks on every run (`bubbleride --demo`, exit code 0). The bot's wins also
+// pin the pacing a phone player gets: 25 to 60 seconds of play a level (the first, the
+// teaching level, may be shorter), and a first level left untouched is lost within 15.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -26,6 +28,9 @@ namespace {
 
 constexpr int kLevels = 10;
 constexpr int kLevelFrameCap = 60 * 240;
+constexpr float kShortestLevel = 25.f;  // seconds of game time from the start to the win
+constexpr float kLongestLevel = 60.f;
+constexpr float kFirstLevelLostWithin = 15.f;
 
 // One run of the game on a data folder of its own, with the bot in it.
 class BotRun {
@@ -61,9 +66,14 @@ class BotRun {
   // Runs frames until `done` or the cap; whether `done` came.
   template <class Done>
   bool RunUntil(Done done, int frameCap) {
-    for (int i = 0; i < frameCap && !done(); ++i) session_->world().Frame(1.f / 60.f);
+    for (int i = 0; i < frameCap && !done(); ++i) {
+      session_->world().Frame(1.f / 60.f);
+      ++frames_;
+    }
     return done();
   }
+  // Game time from the first level start to the first level end, seconds.
+  float LevelSeconds() const { return static_cast<float>(endFrame_ - startFrame_) / 60.f; }
   int SavedLevel() const { return SLS::Data().Game.Level.Value(); }
   int SavedCoins() const { return SLS::Data().Game.Coins.Value(); }
   int Problems() {
@@ -80,9 +90,11 @@ class BotRun {
   EventAggregator::Callback<GameEvents::CoinAddedEvent> CoinHandler() {
     return EventAggregator::Callback<GameEvents::CoinAddedEvent>::Bind<&BotRun::OnCoin>(this);
   }
-  void OnStart(int) { ++starts; }
+  void OnStart(int) {
+    if (++starts == 1) startFrame_ = frames_;
+  }
   void OnEnd(bool win) {
-    ++ends;
+    if (++ends == 1) endFrame_ = frames_;
     won = win;
   }
   void OnCoin(eng::Component*, const GameEvents::CoinAddedEvent& e) { coins += e.CoinsAdded; }
@@ -92,6 +104,9 @@ class BotRun {
   std::unique_ptr<GameSession> session_;
   AutoplayBot* bot_ = nullptr;
   bool started_ = false;
+  int frames_ = 0;
+  int startFrame_ = 0;
+  int endFrame_ = 0;
 };
 
 class AutoplayLevel : public ::testing::TestWithParam<int> {};
@@ -111,6 +126,10 @@ TEST_P(AutoplayLevel, TheBotWinsItAndThePanelLeadsOnWithTheCoinsSaved) {
   ASSERT_TRUE(run.RunUntil([&] { return run.ends > 0; }, kLevelFrameCap)) << "no end";
   EXPECT_TRUE(run.won) << "lost after " << run.bot().taps() << " taps";
   EXPECT_EQ(run.ends, 1);
+  EXPECT_LE(run.LevelSeconds(), kLongestLevel);
+  if (number > 1) {
+    EXPECT_GE(run.LevelSeconds(), kShortestLevel);
+  }
   ASSERT_TRUE(run.RunUntil([&] { return run.starts == 2; }, 60 * 20)) << "the panel never led on";
   EXPECT_EQ(run.bot().panelPresses(), 1);
   EXPECT_EQ(run.SavedLevel(), number);
@@ -132,6 +151,9 @@ TEST_P(AutoplayLazy, TheLazyBotLosesTheLevel) {
   ASSERT_TRUE(run.RunUntil([&] { return run.ends > 0; }, kLevelFrameCap)) << "no end";
   EXPECT_FALSE(run.won);
   EXPECT_EQ(run.bot().taps(), 0);
+  if (number == 1) {
+    EXPECT_LE(run.LevelSeconds(), kFirstLevelLostWithin);
+  }
   run.RunUntil([] { return false; }, 120);
   EXPECT_EQ(run.starts, 1) << "no retry without a press";
   EXPECT_EQ(run.SavedLevel(), number - 1);
