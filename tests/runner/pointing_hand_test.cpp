@@ -129,12 +129,14 @@ TEST_F(PointingHandTest, TheFingerReachesForEachTouchAndIsBackOnTheHandWithinHal
     int frames;       // the touch is down, moving a pixel every frame
     int stillFrames;  // then held still before it lifts
   };
+  // The tip is checked against the camera, so every case runs before the first toy's attack
+  // lands: the camera's hit clip rocks the view and not the hands. The longest cases go last.
   const Case cases[] = {
+      {"a tap in the top right corner, outside the band", false, {0.97f, 0.95f}, 4, 0},
       {"a tap that pops a pimple", true, {}, 4, 0},
       {"a tap on the road", false, {0.3f, 0.3f}, 4, 0},
       {"a drag of a second", false, {0.3f, 0.3f}, 60, 0},
       {"a touch held still for a second", false, {0.5f, 0.4f}, 3, 60},
-      {"a tap in the top right corner, outside the band", false, {0.97f, 0.95f}, 4, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -225,9 +225,10 @@ TEST(GameSound, ALostLevelStingsOnceAndEveryLandedAttackIsHeard) {
   EXPECT_EQ(run.listener.Count("pop"), 0u);
 }
 
-// Level 3's toys hop towards the player: every take-off and landing is heard.
+// Level 3's hopper comes at a player who never touches, so its hops run to their landings:
+// every take-off and landing is heard.
 TEST(GameSound, HoppingEnemiesAreHeardTakingOffAndLanding) {
-  SoundRun run("hops", 2, /*lazy=*/false);
+  SoundRun run("hops", 2, /*lazy=*/true);
   ASSERT_TRUE(run.started());
   ASSERT_TRUE(run.RunUntil([&] { return run.ends > 0; }, kFrameCap)) << "no end";
   EXPECT_GT(run.listener.Count("jump"), 0u);
