@@ -25,10 +25,13 @@
 #ifdef BR_WEB_TEST
 #include <cstdio>
 
+#include "battle/enemy_pop_it.h"
 #include "battle/pimple.h"
 #include "core/save_data.h"
 #include "engine/camera.h"
+#include "engine/mesh.h"
 #include "engine/ui/rect_transform.h"
+#include "render/mesh_gen.h"
 #include "ui/menu_ui.h"
 #endif
 
@@ -192,6 +195,107 @@ void Tick() {
   }
 }
 
+#ifdef BR_WEB_TEST
+// A point low on a toy's face, where a road drawn over the toy shows first: on its middle
+// line, a quarter of a unit above the outline's bottom, in the body's own space (the face is
+// at z = 0.25).
+bool LowFacePoint(const eng::Mesh* body, eng::Vec3& out) {
+  using render::gen::Silhouette;
+  if (!body) return false;
+  const std::pair<const char*, Silhouette> kinds[] = {
+      {"generated/popit_square", Silhouette::Square},
+      {"generated/popit_circle", Silhouette::Circle},
+      {"generated/popit_heart", Silhouette::Heart},
+      {"generated/popit_star", Silhouette::Star}};
+  for (const auto& [path, kind] : kinds) {
+    if (body->path() != path) continue;
+    const std::vector<eng::Vec2> outline = render::gen::Outline(kind);
+    for (float y = 0.f; y < 2.5f; y += 0.02f) {
+      bool inside = false;  // crossings of a ray to the right
+      for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+        const eng::Vec2 a = outline[i], b = outline[j];
+        if ((a.y > y) != (b.y > y) && 0.f < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x)
+          inside = !inside;
+      }
+      if (inside) {
+        out = eng::Vec3(0.f, y + 0.25f, 0.25f);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Test builds: every toy on screen as "toys":[{"at":[[x,y],...],"rgb":[[r,g,b],...]}],
+// nearest first: `at` holds its lowest bubble still up and a point low on its face (the parts
+// a wrongly drawn road covers first), `rgb` the 0..255 colours of its body's and that
+// bubble's materials.
+template <class Point>
+void AppendToys(eng::World& world, Point& point, std::string& out) {
+  out.append(",\"toys\":[");
+  const eng::Camera* camera = eng::Camera::main();
+  struct Toy {
+    eng::Vec3 at;
+    const eng::Material* body;
+    const eng::Material* bubble;
+    eng::Vec3 face{-1.f};
+  };
+  std::vector<Toy> toys;
+  std::vector<EnemyPopIt*> enemies;
+  for (const auto& scene : world.scenes()) {
+    for (const eng::SceneObject* root : scene->roots()) root->GetComponentsInChildren(enemies);
+  }
+  for (const EnemyPopIt* enemy : enemies) {
+    if (!camera || !enemy->isActiveAndEnabled()) continue;
+    const auto* renderer = enemy->sceneObject().GetComponent<eng::MeshRenderer>();
+    Toy toy{eng::Vec3(0.f, 1e9f, 0.f), renderer ? renderer->material() : nullptr, nullptr};
+    for (const eng::Ref<Pimple>& ref : enemy->Pimples()) {
+      const Pimple* p = ref.get();
+      if (!p || !p->IsActive() || !p->isActiveAndEnabled()) continue;
+      const eng::Vec3 at = camera->WorldToScreenPoint(p->transform().position());
+      if (at.z <= 0.f || at.y >= toy.at.y) continue;
+      const auto* skin = p->sceneObject().GetComponent<eng::SkinnedMeshRenderer>();
+      toy = Toy{at, toy.body, skin ? skin->material() : nullptr};
+    }
+    const auto onScreen = [](eng::Vec3 p) {
+      return p.z > 0.f && p.x >= 0.f && p.y >= 0.f && p.x <= app->width && p.y <= app->height;
+    };
+    if (toy.at.y > 1e8f || !onScreen(toy.at)) continue;
+    const auto* filter = enemy->sceneObject().GetComponent<eng::MeshFilter>();
+    eng::Vec3 local;
+    if (filter && LowFacePoint(filter->sharedMesh(), local)) {
+      const eng::Vec3 onFace =
+          eng::Vec3(enemy->transform().LocalToWorldMatrix() * eng::Vec4(local, 1.f));
+      const eng::Vec3 face = camera->WorldToScreenPoint(onFace);
+      if (onScreen(face)) toy.face = face;
+    }
+    toys.push_back(toy);
+  }
+  std::sort(toys.begin(), toys.end(), [](const Toy& a, const Toy& b) { return a.at.z < b.at.z; });
+  char buffer[64];
+  for (size_t i = 0; i < toys.size(); ++i) {
+    out.append(i ? ",{\"at\":[" : "{\"at\":[");
+    point(toys[i].at.x, toys[i].at.y);
+    if (toys[i].face.z > 0.f) {
+      out.append(",");
+      point(toys[i].face.x, toys[i].face.y);
+    }
+    out.append("],\"rgb\":[");
+    bool first = true;
+    for (const eng::Material* m : {toys[i].body, toys[i].bubble}) {
+      if (!m) continue;
+      std::snprintf(buffer, sizeof buffer, "%s[%d,%d,%d]", first ? "" : ",",
+                    static_cast<int>(m->color.r * 255.f), static_cast<int>(m->color.g * 255.f),
+                    static_cast<int>(m->color.b * 255.f));
+      out.append(buffer);
+      first = false;
+    }
+    out.append("]}");
+  }
+  out.append("]");
+}
+#endif
+
 }  // namespace
 
 extern "C" {
@@ -273,6 +377,7 @@ EMSCRIPTEN_KEEPALIVE const char* br_test_state() {
     }
   }
   out.append("]");
+  AppendToys(world, point, out);
   if (MenuUI* menu = MenuUI::Instance(); menu && menu->winUI) {
     const WinUI& win = *menu->winUI;
     out.append(",\"win\":").append(win.sceneObject().activeInHierarchy() ? "true" : "false");

@@ -61,10 +61,11 @@ function serve() {
   });
 }
 
-async function launch(extraFlags) {
+async function launch(extraFlags, overrides = {}) {
   const userDataDir = fs.mkdtempSync('/tmp/br-chromium-');
   const context = await chromium.launchPersistentContext(userDataDir, {
     executablePath: chromiumPath(), headless: true, args: [...BASE_FLAGS, ...extraFlags], ...PHONE,
+    ...overrides,
   });
   // The browser may still be writing its cache as it closes: a folder left behind is harmless.
   context.on('close', () => {
@@ -274,11 +275,111 @@ async function measureRun(url, uncapped) {
   return fps;
 }
 
+// ---- The picture: toys drawn whole, not covered by the road --------------------------------
+
+// Decodes an 8-bit RGB or RGBA PNG (what the browser's screenshots are) to {width, height,
+// at(x, y) -> [r, g, b]}.
+function decodePng(buffer) {
+  const zlib = require('zlib');
+  let width = 0, height = 0, channels = 0;
+  const data = [];
+  for (let p = 8; p < buffer.length;) {
+    const length = buffer.readUInt32BE(p);
+    const type = buffer.toString('ascii', p + 4, p + 8);
+    const body = buffer.subarray(p + 8, p + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[12] !== 0) throw new Error('unexpected PNG format');
+      channels = { 2: 3, 6: 4 }[body[9]];
+      if (!channels) throw new Error('unexpected PNG colour type ' + body[9]);
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    p += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const pixels = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; x++) {
+      const a = x >= channels ? pixels[y * stride + x - channels] : 0;
+      const b = y > 0 ? pixels[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y > 0 ? pixels[(y - 1) * stride + x - channels] : 0;
+      let v = line[x];
+      if (filter === 1) v += a;
+      else if (filter === 2) v += b;
+      else if (filter === 3) v += (a + b) >> 1;
+      else if (filter === 4) {
+        const pa = Math.abs(b - c), pb = Math.abs(a - c), pc = Math.abs(a + b - 2 * c);
+        v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      pixels[y * stride + x] = v & 255;
+    }
+  }
+  return {
+    width, height,
+    at: (x, y) => {
+      const i = (Math.min(height - 1, Math.max(0, y)) * width + Math.min(width - 1, Math.max(0, x))) * channels;
+      return [pixels[i], pixels[i + 1], pixels[i + 2]];
+    },
+  };
+}
+
+// Shading makes a colour brighter or darker; its share of each channel stays.
+function chroma(rgb) {
+  const sum = rgb[0] + rgb[1] + rgb[2] || 1;
+  return rgb.map((c) => c / sum);
+}
+function chromaDistance(a, b) {
+  const x = chroma(a), y = chroma(b);
+  return Math.hypot(x[0] - y[0], x[1] - y[1], x[2] - y[2]);
+}
+const ROAD_RGB = [140, 143, 158];  // materials/road.json
+
+// Whether the pixel at a toy's lowest bubble is that toy's colour rather than the road's.
+function toyColoured(pixel, toy) {
+  const own = Math.min(...toy.rgb.map((c) => chromaDistance(pixel, c)));
+  return own < 0.06 && own < chromaDistance(pixel, ROAD_RGB);
+}
+
+// Level 1's first battle at the given device pixel ratio: at every toy's lowest bubble the
+// screenshot shows the toy, not the road drawn over it.
+async function pictureRun(url, deviceScaleFactor, query, shotName) {
+  const context = await launch([], { deviceScaleFactor });
+  const page = context.pages()[0] || (await context.newPage());
+  await page.goto(url + '/index.html' + query);
+  await waitFirstFrame(page);
+  await waitFor(page, 'level 1 battle', (x) => x.toys && x.toys.length >= 2, 30000);
+  await sleep(800);  // the toys have walked into view and stand
+  const s = await state(page);
+  const shot = await screenshot(page, shotName);
+  const png = decodePng(shot);
+  const misses = [];
+  let points = 0;
+  for (const toy of s.toys) {
+    for (const at of toy.at) {
+      const [x, y] = at.map((v) => Math.round(v * deviceScaleFactor));
+      const pixel = png.at(x, y);
+      points++;
+      if (!toyColoured(pixel, toy)) misses.push(`(${at}) is [${pixel}], toy [${toy.rgb[0]}]`);
+    }
+  }
+  check(s.toys.length >= 2 && points >= 2 * s.toys.length && misses.length === 0,
+    `toys drawn whole at device pixel ratio ${deviceScaleFactor}`,
+    `${points} points on ${s.toys.length} toys` + (misses.length ? ': ' + misses.join('; ') : ''));
+  await context.close();
+}
+
 (async () => {
   const server = await serve();
   let code = 0;
   try {
     await mainRun(server.url);
+    await pictureRun(server.url, 1, '', 'web_battle_ratio1.png');
+    await pictureRun(server.url, 3, '', 'web_battle_ratio3.png');
     if (measure) {
       const capped = await measureRun(server.url, false);
       check(capped >= 55 && capped <= 62, 'the busiest battle holds the 60 fps cap', capped.toFixed(1) + ' fps');
