@@ -4,6 +4,9 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/world.h"
 #include "render/gl.h"
 #include "render/scene_renderer.h"
@@ -30,16 +33,66 @@ bool Renderer::Init(std::string& error) {
   return ready_;
 }
 
-void Renderer::Render(eng::World& world, int width, int height) {
+bool Renderer::UseTarget(int width, int height) {
+  if (target_.framebuffer && target_.width == width && target_.height == height) return true;
+  DeleteTarget();
+  glGenFramebuffers(1, &target_.framebuffer);
+  glGenRenderbuffers(1, &target_.color);
+  glGenRenderbuffers(1, &target_.depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, target_.color);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  glBindRenderbuffer(GL_RENDERBUFFER, target_.depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target_.color);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target_.depth);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!complete) {
+    DeleteTarget();
+    return false;
+  }
+  target_.width = width;
+  target_.height = height;
+  return true;
+}
+
+void Renderer::DeleteTarget() {
+  if (target_.framebuffer) glDeleteFramebuffers(1, &target_.framebuffer);
+  if (target_.color) glDeleteRenderbuffers(1, &target_.color);
+  if (target_.depth) glDeleteRenderbuffers(1, &target_.depth);
+  target_ = Target{};
+}
+
+void Renderer::Render(eng::World& world, int width, int height, float sceneScale) {
   stats_ = RenderStats{};
   if (!ready_ || width <= 0 || height <= 0) return;
+  const int sw = std::clamp(static_cast<int>(std::lround(width * sceneScale)), 1, width);
+  const int sh = std::clamp(static_cast<int>(std::lround(height * sceneScale)), 1, height);
+  const bool scaled = (sw < width || sh < height) && UseTarget(sw, sh);
+  sceneWidth_ = scaled ? sw : width;
+  sceneHeight_ = scaled ? sh : height;
+  if (scaled) {
+    glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer);
+    glViewport(0, 0, sw, sh);
+    scene_->Draw(world, sw, sh, width, height, *textures_, stats_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target_.framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, sw, sh, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  } else {
+    if (target_.framebuffer) DeleteTarget();
+    glViewport(0, 0, width, height);
+    scene_->Draw(world, width, height, width, height, *textures_, stats_);
+  }
   glViewport(0, 0, width, height);
-  scene_->Draw(world, width, height, *textures_, stats_);
   ui_->Draw(world, width, height, *textures_, stats_);
 }
 
 void Renderer::ContextLost() {
   ready_ = false;
+  target_ = Target{};
   textures_->ContextLost();
   scene_->ContextLost();
   ui_->ContextLost();
@@ -47,6 +100,7 @@ void Renderer::ContextLost() {
 
 void Renderer::Release() {
   ready_ = false;
+  DeleteTarget();
   textures_->Release();
   scene_->Release();
   ui_->Release();

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "render/gl.h"
+
 namespace eng {
 class World;
 }
@@ -39,8 +41,13 @@ class Renderer {
   // the driver's per-frame working memory.
   bool Init(std::string& error);
 
-  // Draws one frame into the default framebuffer of `width` x `height` pixels.
-  void Render(eng::World& world, int width, int height);
+  // Draws one frame into the default framebuffer of `width` x `height` pixels. The 3D view
+  // is drawn at `sceneScale` of that size (0 < scale < 1: into an offscreen target of its
+  // own, stretched over the screen with linear filtering) and the UI on top at full size, so
+  // text and icons stay sharp. The default framebuffer must then be single-sampled (a
+  // multisampled one cannot take the stretch); where the target cannot be made the view is
+  // drawn at full size.
+  void Render(eng::World& world, int width, int height, float sceneScale = 1.f);
 
   // The context and every object in it are gone: forget them without deleting. The next
   // Init (on the restored context) makes them again; Render does nothing until then.
@@ -50,12 +57,29 @@ class Renderer {
 
   bool ready() const { return ready_; }
   const RenderStats& stats() const { return stats_; }
+  // The 3D view's size in pixels in the last frame.
+  int sceneWidth() const { return sceneWidth_; }
+  int sceneHeight() const { return sceneHeight_; }
 
  private:
   std::unique_ptr<TextureCache> textures_;
   std::unique_ptr<SceneRenderer> scene_;
   std::unique_ptr<UiRenderer> ui_;
+  // The offscreen target of a scaled 3D view: colour and depth renderbuffers.
+  struct Target {
+    GLuint framebuffer = 0;
+    GLuint color = 0;
+    GLuint depth = 0;
+    int width = 0;
+    int height = 0;
+  };
+  bool UseTarget(int width, int height);
+  void DeleteTarget();
+
   RenderStats stats_;
+  Target target_;
+  int sceneWidth_ = 0;
+  int sceneHeight_ = 0;
   bool ready_ = false;
 };
 
