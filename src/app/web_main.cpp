@@ -21,6 +21,7 @@
 #include "engine/world.h"
 #include "render/gl.h"
 #include "render/renderer.h"
+#include "render/resolution_governor.h"
 
 #ifdef BR_WEB_TEST
 #include <cstdio>
@@ -51,7 +52,9 @@ struct WebApp {
   std::unique_ptr<eng::World> world;
   MainScene main;
   render::Renderer renderer;
+  render::ResolutionGovernor resolution;
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
+  bool antialias = false;  // a multisampled canvas: the view is never drawn scaled
 
   int width = 1;  // canvas pixels
   int height = 1;
@@ -67,65 +70,23 @@ struct WebApp {
 
 WebApp* app = nullptr;
 
-// Page CSS pixels, top-left origin, to canvas pixels with the origin at the bottom-left.
-eng::Vec2 ToScreen(long x, long y) {
+// The view may come down to the page's CSS pixel size, never below; a multisampled canvas
+// is only made where that size is the canvas's own, and then never scaled.
+void UpdateResolutionLimits() {
+  double cssWidth = 0, cssHeight = 0;
+  emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight);
+  const float css = cssWidth > 0 ? static_cast<float>(cssWidth / app->width) : 1.f;
+  app->resolution.SetLimits(app->antialias ? 1.f : css);
+}
+
+// Page CSS pixels from the canvas's top-left to canvas pixels with the origin at the
+// bottom-left.
+eng::Vec2 ToScreen(float x, float y) {
   double cssWidth = 0, cssHeight = 0;
   emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight);
   const float sx = cssWidth > 0 ? static_cast<float>(app->width / cssWidth) : 1.f;
   const float sy = cssHeight > 0 ? static_cast<float>(app->height / cssHeight) : 1.f;
-  return eng::Vec2{static_cast<float>(x) * sx,
-                   static_cast<float>(app->height) - static_cast<float>(y) * sy};
-}
-
-EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
-  eng::Input& input = app->world->input();
-  for (int i = 0; i < e->numTouches; ++i) {
-    const EmscriptenTouchPoint& t = e->touches[i];
-    if (!t.isChanged) continue;
-    const int id = static_cast<int>(t.identifier);
-    const eng::Vec2 p = ToScreen(t.targetX, t.targetY);
-    switch (type) {
-      case EMSCRIPTEN_EVENT_TOUCHSTART:
-        input.TouchDown(id, p);
-        break;
-      case EMSCRIPTEN_EVENT_TOUCHMOVE:
-        input.TouchMove(id, p);
-        break;
-      case EMSCRIPTEN_EVENT_TOUCHEND:
-        input.TouchUp(id, p);
-        break;
-      default:
-        input.TouchCancel(id);
-        break;
-    }
-  }
-  return EM_TRUE;  // no scrolling, zooming or emulated mouse events
-}
-
-// The mouse mirrors the desktop window: the primary button is finger 0, the others are
-// the mouse's own buttons.
-EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
-  eng::Input& input = app->world->input();
-  const eng::Vec2 p = ToScreen(e->targetX, e->targetY);
-  input.MouseMove(p);
-  if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
-    if (app->mouseFinger >= 0) input.TouchMove(app->mouseFinger, p);
-    return EM_TRUE;
-  }
-  if (e->button == 0) {
-    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN && app->mouseFinger < 0) {
-      app->mouseFinger = 0;
-      input.TouchDown(0, p);
-    } else if (type == EMSCRIPTEN_EVENT_MOUSEUP && app->mouseFinger >= 0) {
-      app->mouseFinger = -1;
-      input.TouchUp(0, p);
-    }
-  } else if (e->button == 1 || e->button == 2) {
-    const int index = e->button == 2 ? 1 : 2;  // the page numbers the right button 2
-    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) input.MouseButtonDown(index);
-    if (type == EMSCRIPTEN_EVENT_MOUSEUP) input.MouseButtonUp(index);
-  }
-  return EM_TRUE;
+  return eng::Vec2{x * sx, static_cast<float>(app->height) - y * sy};
 }
 
 EM_BOOL OnContextLost(int, const void*, void*) {
@@ -145,6 +106,7 @@ EM_BOOL OnContextRestored(int, const void*, void*) {
   eng::log::Info("The WebGL context is back; every GPU resource was made again");
   app->contextLost = false;
   app->lastFrameMs = -1.0;
+  app->resolution.Restart(emscripten_get_now() / 1000.0);
   return EM_TRUE;
 }
 
@@ -175,8 +137,8 @@ void Tick() {
     app->nextFrameMs = std::max(app->nextFrameMs + period, now - period * 0.25);
     if (app->nextFrameMs > now + period) app->nextFrameMs = now + period;
   }
-  float dt =
-      app->lastFrameMs < 0.0 ? 1.f / 60.f : static_cast<float>((now - app->lastFrameMs) / 1000.0);
+  const double interval = app->lastFrameMs < 0.0 ? 0.0 : (now - app->lastFrameMs) / 1000.0;
+  float dt = app->lastFrameMs < 0.0 ? 1.f / 60.f : static_cast<float>(interval);
   app->lastFrameMs = now;
   dt = std::clamp(dt, 0.f, kMaxFrameTime);
   // Without a context nothing can be drawn, and a battle must not go on unseen.
@@ -188,7 +150,8 @@ void Tick() {
     app->gyroStarted = true;
     br_page_start_gyro();
   }
-  app->renderer.Render(world, app->width, app->height);
+  app->renderer.Render(world, app->width, app->height, app->resolution.scale());
+  if (app->firstFrameShown) app->resolution.Frame(now / 1000.0, interval, fps);
   if (!app->firstFrameShown) {
     app->firstFrameShown = true;
     br_page_first_frame();
@@ -308,6 +271,56 @@ EMSCRIPTEN_KEEPALIVE void br_resize(int width, int height, float left, float top
   app->height = height;
   app->world->input().SetScreenSize(width, height);
   app->world->input().SetSafeArea(left, top, right, bottom);
+  UpdateResolutionLimits();
+}
+
+// A finger from the page's passive touch listeners: phase 0 down, 1 moved, 2 up, 3
+// cancelled; x and y in CSS pixels from the canvas's top-left.
+EMSCRIPTEN_KEEPALIVE void br_touch(int phase, int id, float x, float y) {
+  if (!app) return;
+  eng::Input& input = app->world->input();
+  const eng::Vec2 p = ToScreen(x, y);
+  switch (phase) {
+    case 0:
+      input.TouchDown(id, p);
+      break;
+    case 1:
+      input.TouchMove(id, p);
+      break;
+    case 2:
+      input.TouchUp(id, p);
+      break;
+    default:
+      input.TouchCancel(id);
+      break;
+  }
+}
+
+// The mouse mirrors the desktop window: the primary button (0) is finger 0, the others are
+// the mouse's own buttons (the page numbers the right button 2). Phase 0 pressed, 1 moved,
+// 2 released.
+EMSCRIPTEN_KEEPALIVE void br_mouse(int phase, int button, float x, float y) {
+  if (!app) return;
+  eng::Input& input = app->world->input();
+  const eng::Vec2 p = ToScreen(x, y);
+  input.MouseMove(p);
+  if (phase == 1) {
+    if (app->mouseFinger >= 0) input.TouchMove(app->mouseFinger, p);
+    return;
+  }
+  if (button == 0) {
+    if (phase == 0 && app->mouseFinger < 0) {
+      app->mouseFinger = 0;
+      input.TouchDown(0, p);
+    } else if (phase == 2 && app->mouseFinger >= 0) {
+      app->mouseFinger = -1;
+      input.TouchUp(0, p);
+    }
+  } else if (button == 1 || button == 2) {
+    const int index = button == 2 ? 1 : 2;
+    if (phase == 0) input.MouseButtonDown(index);
+    if (phase == 2) input.MouseButtonUp(index);
+  }
 }
 
 // The unbiased rotation rate in radians per second about the screen's x, y and z axes.
@@ -326,6 +339,7 @@ EMSCRIPTEN_KEEPALIVE void br_visibility(int hidden) {
   }
   app->hidden = hidden != 0;
   app->lastFrameMs = -1.0;  // the time away is not played
+  app->resolution.Restart(emscripten_get_now() / 1000.0);
 }
 
 #ifdef BR_WEB_TEST
@@ -346,6 +360,16 @@ EMSCRIPTEN_KEEPALIVE const char* br_test_state() {
   eng::World& world = *app->world;
   out.append("{\"frame\":").append(std::to_string(world.frameCount()));
   out.append(",\"contextLost\":").append(app->contextLost ? "true" : "false");
+  {
+    char scale[160];
+    std::snprintf(scale, sizeof scale,
+                  ",\"scale\":%.4f,\"minScale\":%.4f,\"scaleChanges\":%d,\"lastScaleChange\":%.2f,"
+                  "\"sceneSize\":[%d,%d],\"antialias\":%s",
+                  app->resolution.scale(), app->resolution.minScale(), app->resolution.changes(),
+                  app->resolution.lastChange(), app->renderer.sceneWidth(),
+                  app->renderer.sceneHeight(), app->antialias ? "true" : "false");
+    out.append(scale);
+  }
   if (SaveLoadSystem* sls = SaveLoadSystem::Instance(); sls && sls->Data()) {
     out.append(",\"level\":").append(std::to_string(sls->Data()->Game.Level.Value()));
     out.append(",\"coins\":").append(std::to_string(sls->Data()->Game.Coins.Value()));
@@ -414,6 +438,8 @@ EM_JS(void, br_pack_take, (char* out), {
 EM_JS(void, br_page_fail, (const char* message), {
   if (Module['onFail']) Module['onFail'](UTF8ToString(message));
 });
+// The page's fixed scale of the view (its "scale" query), or 0 to let frame times choose.
+EM_JS(float, br_page_fixed_scale, (), { return Module['sceneScale'] || 0; });
 EM_JS(void, br_page_ready, (), {
   if (Module['onReady']) Module['onReady']();
 });
@@ -445,7 +471,16 @@ int main() {
   attrs.alpha = EM_FALSE;
   attrs.depth = EM_TRUE;
   attrs.stencil = EM_FALSE;
-  attrs.antialias = EM_TRUE;
+  // Multisampling only where the canvas has no more pixels than the page's layout: at a
+  // device pixel ratio above 1 there are pixels enough, and the view must be free to scale.
+  {
+    int w = 0, h = 0;
+    double cssWidth = 0, cssHeight = 0;
+    emscripten_get_canvas_element_size("#canvas", &w, &h);
+    emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight);
+    app->antialias = w > 0 && cssWidth > 0 && w <= cssWidth * 1.01;
+  }
+  attrs.antialias = app->antialias ? EM_TRUE : EM_FALSE;
   attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_LOW_POWER;
   app->context = emscripten_webgl_create_context("#canvas", &attrs);
   if (app->context <= 0) {
@@ -463,6 +498,8 @@ int main() {
   app->width = std::max(w, 1);
   app->height = std::max(h, 1);
   app->world->input().SetScreenSize(app->width, app->height);
+  UpdateResolutionLimits();
+  app->resolution.Fix(br_page_fixed_scale());
 
   if (!app->renderer.Init(error)) {
     eng::log::Error("The renderer cannot start: " + error);
@@ -480,13 +517,6 @@ int main() {
     return 0;
   }
 
-  emscripten_set_touchstart_callback("#canvas", nullptr, EM_TRUE, OnTouch);
-  emscripten_set_touchmove_callback("#canvas", nullptr, EM_TRUE, OnTouch);
-  emscripten_set_touchend_callback("#canvas", nullptr, EM_TRUE, OnTouch);
-  emscripten_set_touchcancel_callback("#canvas", nullptr, EM_TRUE, OnTouch);
-  emscripten_set_mousedown_callback("#canvas", nullptr, EM_TRUE, OnMouse);
-  emscripten_set_mousemove_callback("#canvas", nullptr, EM_TRUE, OnMouse);
-  emscripten_set_mouseup_callback("#canvas", nullptr, EM_TRUE, OnMouse);
   emscripten_set_webglcontextlost_callback("#canvas", nullptr, EM_TRUE, OnContextLost);
   emscripten_set_webglcontextrestored_callback("#canvas", nullptr, EM_TRUE, OnContextRestored);
 
