@@ -16,6 +16,7 @@ packages=(
   fonts-dejavu-core python3-fonttools  # the UI font and its subset for the web page
   clang libclang-rt-14-dev  # fuzz targets (libFuzzer)
   emscripten           # the browser build
+  zopfli brotli        # the browser build's files compressed once at build time
   chromium             # the browser end-to-end test
 )
 
