@@ -59,6 +59,7 @@ struct WebApp {
   int width = 1;  // canvas pixels
   int height = 1;
   bool hidden = false;
+  bool paused = false;  // the page asks: a phone held sideways
   bool contextLost = false;
   bool gyroStarted = false;
   bool firstFrameShown = false;
@@ -145,6 +146,11 @@ void Tick() {
   if (app->contextLost) return;
 
   eng::World& world = *app->world;
+  // Paused, the game stands still but stays drawn under the page's message.
+  if (app->paused && app->firstFrameShown) {
+    app->renderer.Render(world, app->width, app->height, app->resolution.scale());
+    return;
+  }
   world.Frame(dt);
   if (world.input().gyroEnabled() && !app->gyroStarted) {
     app->gyroStarted = true;
@@ -342,6 +348,19 @@ EMSCRIPTEN_KEEPALIVE void br_visibility(int hidden) {
   app->resolution.Restart(emscripten_get_now() / 1000.0);
 }
 
+// The page pauses the game (1: a phone held sideways) or lets it go on (0). Fingers are
+// lifted, and the time paused is not played.
+EMSCRIPTEN_KEEPALIVE void br_pause(int paused) {
+  if (!app || app->paused == (paused != 0)) return;
+  if (paused) {
+    eng::Input& input = app->world->input();
+    for (int i = 0; i < input.touchCount(); ++i) input.TouchCancel(input.GetTouch(i).fingerId);
+  }
+  app->paused = paused != 0;
+  app->lastFrameMs = -1.0;
+  app->resolution.Restart(emscripten_get_now() / 1000.0);
+}
+
 #ifdef BR_WEB_TEST
 // Test builds only: the state the browser test plays by, as JSON. Screen positions are page
 // CSS pixels from the canvas's top-left, as a finger would touch them.
@@ -360,6 +379,8 @@ EMSCRIPTEN_KEEPALIVE const char* br_test_state() {
   eng::World& world = *app->world;
   out.append("{\"frame\":").append(std::to_string(world.frameCount()));
   out.append(",\"contextLost\":").append(app->contextLost ? "true" : "false");
+  out.append(",\"hidden\":").append(app->hidden ? "true" : "false");
+  out.append(",\"paused\":").append(app->paused ? "true" : "false");
   {
     char scale[160];
     std::snprintf(scale, sizeof scale,

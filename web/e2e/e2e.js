@@ -222,14 +222,19 @@ async function mainRun(url) {
   await sleep(300);
   s = await state(page);
   check(s.frame === frameWhileLost, 'the game pauses while the context is lost');
+  await checkNotice(page, 'lost', true, 'a lost context is said on screen');
+  await screenshot(page, 'web_context_lost.png');
   await page.evaluate(() => window['brLose'].restoreContext());
   s = await waitFor(page, 'context restored', (x) => !x.contextLost && x.frame > frameWhileLost + 10, 10000);
+  await checkNotice(page, 'lost', false, 'the message goes once the context is back');
   const shot = await screenshot(page, 'web_level2_restored.png');
   check(shot.length > 30000, 'the battle is drawn again after the restore', `${shot.length} bytes of screenshot`);
   const before = s;
   const after = await play(page, cdp, (x) => x.pimples.length <= before.pimples.length - 5 || x.win || x.lose, 60000);
   check(after.state.coins > before.coins, 'the battle goes on after the restore',
     `${after.touches} more touches, pimples ${before.pimples.length} -> ${after.state.pimples.length}`);
+
+  await pageHiddenAndShown(page);
 
   // Reload: level 2 and the same coins.
   await sleep(2500);  // coins in flight reach the counter
@@ -273,6 +278,80 @@ async function measureRun(url, uncapped) {
   const fps = await frameRate(page, 10);
   await context.close();
   return fps;
+}
+
+// ---- Phone life: page hidden, phone sideways, a lost context, offline ----------------------
+
+async function checkNotice(page, id, shown, what) {
+  const display = await page.evaluate((i) => getComputedStyle(document.getElementById(i)).display, id);
+  return check((display !== 'none') === shown, what, `#${id} display ${display}`);
+}
+
+// The page goes to the background and back through its real visibilitychange listener:
+// this headless browser keeps every tab visible (a second tab in front, a minimised window
+// and lifecycle emulation all leave visibilityState alone), so the document's state is set
+// as a browser sets it and the event is the browser's own type, sent to the document.
+async function pageHiddenAndShown(page) {
+  const setVisibility = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await setVisibility(true);
+  let s = await waitFor(page, 'hidden', (x) => x.hidden, 5000);
+  const frame = s.frame;
+  await sleep(400);
+  s = await state(page);
+  const saved = await page.evaluate(() => localStorage.getItem('bubbleride.prefs') || '');
+  check(s.frame === frame && saved.length > 0, 'a hidden page stands still and has saved', `frame ${frame} -> ${s.frame}`);
+  await setVisibility(false);
+  s = await waitFor(page, 'shown again', (x) => !x.hidden && x.frame > frame + 10, 10000);
+  check(true, 'the page shown again goes on');
+}
+
+// A phone held sideways: a message over a paused game, gone when it is upright again.
+async function sidewaysRun(url) {
+  const context = await launch([], { viewport: { width: 844, height: 390 } });
+  const page = context.pages()[0] || (await context.newPage());
+  await page.goto(url + '/index.html');
+  await waitFirstFrame(page);
+  await checkNotice(page, 'turn', true, 'sideways, the page asks for the phone upright');
+  let s = await waitFor(page, 'paused', (x) => x.paused, 5000);
+  const frame = s.frame;
+  await sleep(500);
+  s = await state(page);
+  check(s.frame === frame, 'the game stands still while the phone is sideways', `frame ${frame} -> ${s.frame}`);
+  await screenshot(page, 'web_landscape.png');
+  await page.setViewportSize({ width: 390, height: 844 });
+  s = await waitFor(page, 'upright', (x) => !x.paused && x.frame > frame + 10, 10000);
+  await checkNotice(page, 'turn', false, 'upright, the message goes and the game goes on');
+  await context.close();
+}
+
+// A first visit leaves the game with the service worker; with the server stopped, a reload
+// starts from it without the network and plays level 1 to its win. The first frame of both
+// visits, in ms after navigation.
+async function offlineRun(dir) {
+  const server = await serve();
+  const context = await launch([]);
+  const page = context.pages()[0] || (await context.newPage());
+  const cdp = await context.newCDPSession(page);
+  await page.goto(server.url + '/index.html');
+  const first = await waitFirstFrame(page);
+  await page.waitForFunction(() => navigator.serviceWorker && navigator.serviceWorker.controller, null, { timeout: 20000 });
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  server.child.kill();
+  await new Promise((r) => server.child.once('exit', r));
+  const fromNetwork = [];
+  page.on('response', (r) => { if (!r.fromServiceWorker()) fromNetwork.push(r.url()); });
+  await page.reload();
+  const second = await waitFirstFrame(page);
+  check(fromNetwork.length === 0, 'a second visit loads nothing from the network',
+    fromNetwork.slice(0, 3).join(', '));
+  const played = await play(page, cdp, (x) => x.win && x.next, 120000);
+  check(true, 'offline, level 1 is played to its win', `${played.touches} touches`);
+  await context.close();
+  return { first, second };
 }
 
 // ---- The picture: toys drawn whole, not covered by the road --------------------------------
@@ -380,6 +459,9 @@ async function pictureRun(url, deviceScaleFactor, query, shotName) {
     await mainRun(server.url);
     await pictureRun(server.url, 1, '', 'web_battle_ratio1.png');
     await pictureRun(server.url, 3, '', 'web_battle_ratio3.png');
+    await sidewaysRun(server.url);
+    const visits = await offlineRun();
+    console.log(`     first frame: ${visits.first.toFixed(0)} ms, from the service worker ${visits.second.toFixed(0)} ms`);
     if (measure) {
       const capped = await measureRun(server.url, false);
       check(capped >= 55 && capped <= 62, 'the busiest battle holds the 60 fps cap', capped.toFixed(1) + ' fps');
