@@ -494,6 +494,7 @@ int main() {
   attrs.stencil = EM_FALSE;
   // Multisampling only where the canvas has no more pixels than the page's layout: at a
   // device pixel ratio above 1 there are pixels enough, and the view must be free to scale.
+  // (The page makes the context first, by the same rule.)
   {
     int w = 0, h = 0;
     double cssWidth = 0, cssHeight = 0;
@@ -509,6 +510,10 @@ int main() {
     return 0;
   }
   emscripten_webgl_make_context_current(app->context);
+  // The page may have made the context already (web/index.html), with its own choice.
+  EmscriptenWebGLContextAttributes made;
+  if (emscripten_webgl_get_context_attributes(app->context, &made) == EMSCRIPTEN_RESULT_SUCCESS)
+    app->antialias = made.antialias;
   const double contextReady = emscripten_get_now();
 
   RegisterEverything();
@@ -527,6 +532,9 @@ int main() {
     br_page_fail("This browser cannot show the game: its WebGL 2 is missing a feature.");
     return 0;
   }
+  // The first frame goes out without the sprites drawn in code; they follow within a few
+  // milliseconds of each frame, under the game's own cover.
+  app->renderer.DeferSprites(6.0);
   const double loadStart = emscripten_get_now();
   app->main = LoadMainScene(*app->world);
   // Where the start-up time goes, in ms since navigation.

@@ -88,6 +88,13 @@ void Renderer::Render(eng::World& world, int width, int height, float sceneScale
   }
   glViewport(0, 0, width, height);
   ui_->Draw(world, width, height, *textures_, stats_);
+  if (spriteBudgetMs_ > 0.0) textures_->BuildDeferred(spriteBudgetMs_);
+}
+
+void Renderer::DeferSprites(double budgetMs) {
+  spriteBudgetMs_ = budgetMs;
+  textures_->SetDeferBuiltins(budgetMs > 0.0);
+  ui_->SetDeferFont(budgetMs > 0.0);
 }
 
 void Renderer::ContextLost() {

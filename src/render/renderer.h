@@ -49,6 +49,14 @@ class Renderer {
   // drawn at full size.
   void Render(eng::World& world, int width, int height, float sceneScale = 1.f);
 
+  // What the UI draws in code comes after the first frame: built-in sprites are made a few
+  // per frame after they are first asked for, within `budgetMs` of each frame, drawn
+  // transparent until then (texture_cache.h), and the font is baked at the second frame
+  // (ui_renderer.h). The browser draws its first frame (the game's opaque cover) without
+  // waiting for them. Off by default: a fixed-frame run must show the same picture on
+  // every machine.
+  void DeferSprites(double budgetMs);
+
   // The context and every object in it are gone: forget them without deleting. The next
   // Init (on the restored context) makes them again; Render does nothing until then.
   void ContextLost();
@@ -78,6 +86,7 @@ class Renderer {
 
   RenderStats stats_;
   Target target_;
+  double spriteBudgetMs_ = 0.0;
   int sceneWidth_ = 0;
   int sceneHeight_ = 0;
   bool ready_ = false;
