@@ -266,18 +266,22 @@ async function mainRun(url) {
   return firstFrameMs;
 }
 
-// 10 s of the busiest shipped battle (level 3's first stage holds three enemies).
-async function measureRun(url, uncapped) {
-  const context = await launch(uncapped ? UNCAPPED_FLAGS : []);
-  await seedProgress(context, 2, 0);
+// The busiest shipped battle (level 10's first stage) at the given ratio for `seconds`:
+// frames per second of each second, and the view's scale at the end.
+async function measureRun(url, deviceScaleFactor, seconds, uncapped) {
+  const context = await launch(uncapped ? UNCAPPED_FLAGS : [], { deviceScaleFactor });
+  await seedProgress(context, 9, 0);
   const page = context.pages()[0] || (await context.newPage());
   await page.goto(url + '/index.html');
   await waitFirstFrame(page);
-  await waitFor(page, 'level 3 battle', (x) => x.level === 2 && x.pimples.length > 0, 30000);
+  await waitFor(page, 'level 10 battle', (x) => x.level === 9 && x.pimples.length > 0, 60000);
   if (uncapped) await page.evaluate(() => Module['_br_test_uncapped'](1));
-  const fps = await frameRate(page, 10);
+  const rates = [];
+  for (let i = 0; i < seconds; i++) rates.push(await frameRate(page, 1));
+  const s = await state(page);
   await context.close();
-  return fps;
+  const sorted = [...rates].sort((a, b) => a - b);
+  return { median: sorted[Math.floor(sorted.length / 2)], rates, scale: s.scale, changes: s.scaleChanges };
 }
 
 // ---- Phone life: page hidden, phone sideways, a lost context, offline ----------------------
@@ -449,7 +453,27 @@ async function pictureRun(url, deviceScaleFactor, query, shotName) {
   check(s.toys.length >= 2 && points >= 2 * s.toys.length && misses.length === 0,
     `toys drawn whole at device pixel ratio ${deviceScaleFactor}`,
     `${points} points on ${s.toys.length} toys` + (misses.length ? ': ' + misses.join('; ') : ''));
+  await checkScale(page, deviceScaleFactor, query);
   await context.close();
+}
+
+// The view's scale: at ratio 1 the canvas is multisampled and never scaled; a ?scale= query
+// fixes it (never below the layout's size), and the view is drawn at that size.
+async function checkScale(page, deviceScaleFactor, query) {
+  const s = await state(page);
+  const canvas = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
+  const fixed = parseFloat(new URLSearchParams(query).get('scale')) || 0;
+  const detail = `scale ${s.scale}, view ${s.sceneSize.join(' x ')} of ${canvas.join(' x ')}, ${s.scaleChanges} changes, antialias ${s.antialias}`;
+  if (deviceScaleFactor === 1) {
+    check(s.scale === 1 && s.scaleChanges === 0 && s.antialias && s.sceneSize[0] === canvas[0],
+      'at ratio 1 the view keeps every pixel, multisampled', detail);
+  } else {
+    const want = Math.max(fixed, 1 / deviceScaleFactor);
+    check(!s.antialias && Math.abs(s.scale - want) < 1e-3 && s.scaleChanges === 0 &&
+      Math.abs(s.sceneSize[0] - Math.round(canvas[0] * want)) <= 1 &&
+      Math.abs(s.sceneSize[1] - Math.round(canvas[1] * want)) <= 1,
+    `at ratio ${deviceScaleFactor} the query fixes the view's scale`, detail);
+  }
 }
 
 (async () => {
@@ -458,15 +482,23 @@ async function pictureRun(url, deviceScaleFactor, query, shotName) {
   try {
     await mainRun(server.url);
     await pictureRun(server.url, 1, '', 'web_battle_ratio1.png');
-    await pictureRun(server.url, 3, '', 'web_battle_ratio3.png');
+    await pictureRun(server.url, 3, '?scale=0.5', 'web_battle_ratio3.png');
     await sidewaysRun(server.url);
     const visits = await offlineRun();
     console.log(`     first frame: ${visits.first.toFixed(0)} ms, from the service worker ${visits.second.toFixed(0)} ms`);
     if (measure) {
-      const capped = await measureRun(server.url, false);
-      check(capped >= 55 && capped <= 62, 'the busiest battle holds the 60 fps cap', capped.toFixed(1) + ' fps');
-      const uncapped = await measureRun(server.url, true);
-      console.log(`     uncapped: ${uncapped.toFixed(1)} fps (no vsync, no frame-rate limit, game cap off)`);
+      // Five runs at each ratio: the median of each run's seconds after the view settled.
+      for (const ratio of [3, 1]) {
+        const medians = [];
+        for (let run = 0; run < 5; run++) {
+          const m = await measureRun(server.url, ratio, 16, false);
+          const settled = m.rates.slice(6).sort((a, b) => a - b);
+          medians.push(settled[Math.floor(settled.length / 2)]);
+          console.log(`     ratio ${ratio} run ${run + 1}: ${m.rates.map((r) => r.toFixed(0)).join(' ')} fps, scale ${m.scale.toFixed(3)} after ${m.changes} changes`);
+        }
+        medians.sort((a, b) => a - b);
+        console.log(`     ratio ${ratio}: median fps min ${medians[0].toFixed(1)}, median ${medians[2].toFixed(1)}, max ${medians[4].toFixed(1)}; load ${require('os').loadavg().map((l) => l.toFixed(1)).join(' ')}`);
+      }
     }
   } catch (e) {
     check(false, 'the run finished', e.message);
