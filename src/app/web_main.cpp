@@ -71,13 +71,22 @@ struct WebApp {
 
 WebApp* app = nullptr;
 
-// The view may come down to the page's CSS pixel size, never below; a multisampled canvas
-// is only made where that size is the canvas's own, and then never scaled.
+// The page sizes the canvas's backing store at its CSS size times the device pixel ratio
+// times this scale (web/index.html).
+EM_JS(void, br_page_canvas_scale, (float scale), {
+  Module['canvasScale'] = scale;
+  if (Module['relayout']) Module['relayout']();
+});
+
+// In the browser the governor's scale sizes the canvas itself: the page's compositor then
+// stretches fewer pixels, and the view and the HUD share one pass (a full-screen pass at a
+// device pixel ratio of 3 costs about 3 ms in software GL, and a scaled view inside a
+// full-size canvas needs three of them). It may come down to the page's CSS pixel size,
+// never below; a multisampled canvas is only made where that size is the canvas's own, and
+// then never scaled.
 void UpdateResolutionLimits() {
-  double cssWidth = 0, cssHeight = 0;
-  emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight);
-  const float css = cssWidth > 0 ? static_cast<float>(cssWidth / app->width) : 1.f;
-  app->resolution.SetLimits(app->antialias ? 1.f : css);
+  const double ratio = emscripten_get_device_pixel_ratio();
+  app->resolution.SetLimits(app->antialias || ratio <= 1.0 ? 1.f : static_cast<float>(1.0 / ratio));
 }
 
 // Page CSS pixels from the canvas's top-left to canvas pixels with the origin at the
@@ -148,7 +157,7 @@ void Tick() {
   eng::World& world = *app->world;
   // Paused, the game stands still but stays drawn under the page's message.
   if (app->paused && app->firstFrameShown) {
-    app->renderer.Render(world, app->width, app->height, app->resolution.scale());
+    app->renderer.Render(world, app->width, app->height);
     return;
   }
   world.Frame(dt);
@@ -156,8 +165,9 @@ void Tick() {
     app->gyroStarted = true;
     br_page_start_gyro();
   }
-  app->renderer.Render(world, app->width, app->height, app->resolution.scale());
-  if (app->firstFrameShown) app->resolution.Frame(now / 1000.0, interval, fps);
+  app->renderer.Render(world, app->width, app->height);
+  if (app->firstFrameShown && app->resolution.Frame(now / 1000.0, interval, fps))
+    br_page_canvas_scale(app->resolution.scale());
   if (!app->firstFrameShown) {
     app->firstFrameShown = true;
     br_page_first_frame();
@@ -526,6 +536,7 @@ int main() {
   app->world->input().SetScreenSize(app->width, app->height);
   UpdateResolutionLimits();
   app->resolution.Fix(br_page_fixed_scale());
+  br_page_canvas_scale(app->resolution.scale());
 
   if (!app->renderer.Init(error)) {
     eng::log::Error("The renderer cannot start: " + error);

@@ -43,10 +43,9 @@ class Renderer {
 
   // Draws one frame into the default framebuffer of `width` x `height` pixels. The 3D view
   // is drawn at `sceneScale` of that size (0 < scale < 1: into an offscreen target of its
-  // own, stretched over the screen with linear filtering) and the UI on top at full size, so
-  // text and icons stay sharp. The default framebuffer must then be single-sampled (a
-  // multisampled one cannot take the stretch); where the target cannot be made the view is
-  // drawn at full size.
+  // own, stretched over the screen with linear filtering, one full-screen pass) and the UI
+  // on top at full size, so text and icons stay sharp. Where the target cannot be made the
+  // view is drawn at full size.
   void Render(eng::World& world, int width, int height, float sceneScale = 1.f);
 
   // What the UI draws in code comes after the first frame: built-in sprites are made a few
@@ -73,7 +72,7 @@ class Renderer {
   std::unique_ptr<TextureCache> textures_;
   std::unique_ptr<SceneRenderer> scene_;
   std::unique_ptr<UiRenderer> ui_;
-  // The offscreen target of a scaled 3D view: colour and depth renderbuffers.
+  // The offscreen target of a scaled 3D view: a colour texture and a depth renderbuffer.
   struct Target {
     GLuint framebuffer = 0;
     GLuint color = 0;
@@ -87,6 +86,8 @@ class Renderer {
   RenderStats stats_;
   Target target_;
   double spriteBudgetMs_ = 0.0;
+  GLuint stretchProgram_ = 0;
+  GLuint stretchVao_ = 0;
   int sceneWidth_ = 0;
   int sceneHeight_ = 0;
   bool ready_ = false;

@@ -457,21 +457,24 @@ async function pictureRun(url, deviceScaleFactor, query, shotName) {
   await context.close();
 }
 
-// The view's scale: at ratio 1 the canvas is multisampled and never scaled; a ?scale= query
-// fixes it (never below the layout's size), and the view is drawn at that size.
+// The view's scale: at ratio 1 the canvas is never scaled (and not multisampled in this
+// software GL); a ?scale= query fixes it (never below the layout's size), and the canvas has
+// that many pixels.
 async function checkScale(page, deviceScaleFactor, query) {
   const s = await state(page);
   const canvas = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
   const fixed = parseFloat(new URLSearchParams(query).get('scale')) || 0;
   const detail = `scale ${s.scale}, view ${s.sceneSize.join(' x ')} of ${canvas.join(' x ')}, ${s.scaleChanges} changes, antialias ${s.antialias}`;
   if (deviceScaleFactor === 1) {
-    check(s.scale === 1 && s.scaleChanges === 0 && s.antialias && s.sceneSize[0] === canvas[0],
-      'at ratio 1 the view keeps every pixel, multisampled', detail);
+    check(s.scale === 1 && s.scaleChanges === 0 && !s.antialias && s.sceneSize[0] === canvas[0],
+      'at ratio 1 the view keeps every pixel', detail);
   } else {
     const want = Math.max(fixed, 1 / deviceScaleFactor);
+    const css = await page.evaluate(() => [window.innerWidth, window.innerHeight]);
     check(!s.antialias && Math.abs(s.scale - want) < 1e-3 && s.scaleChanges === 0 &&
-      Math.abs(s.sceneSize[0] - Math.round(canvas[0] * want)) <= 1 &&
-      Math.abs(s.sceneSize[1] - Math.round(canvas[1] * want)) <= 1,
+      Math.abs(canvas[0] - Math.round(css[0] * deviceScaleFactor * want)) <= 1 &&
+      Math.abs(canvas[1] - Math.round(css[1] * deviceScaleFactor * want)) <= 1 &&
+      s.sceneSize[0] === canvas[0] && s.sceneSize[1] === canvas[1],
     `at ratio ${deviceScaleFactor} the query fixes the view's scale`, detail);
   }
 }
