@@ -1,11 +1,14 @@
 // The browser build played in the system's chromium as a phone would: real touches on the
-// pimples' screen positions, the win panel, a lost and restored WebGL context mid-battle, a
-// reload that keeps the progress, and the analytics lines of the run in order.
+// pimples' screen positions, the win panel, a lost and restored WebGL context mid-battle
+// (with its message), the page hidden and shown, a reload that keeps the progress, the
+// analytics lines of the run in order; the battle's pixels at the toys at ratio 1 and 3 and
+// the view's scale; the phone held sideways; and a reload with the server stopped, played
+// from the service worker.
 //
 //   node e2e.js --dir build/web-test [--screenshots DIR] [--measure]
 //
-// --measure adds the frame-rate figures: 10 s of the busiest battle capped, then again in a
-// browser without vsync or frame-rate limit with the game's own cap off.
+// --measure adds the frame-rate figures: level 10's first battle five times at ratio 3 and
+// at ratio 1, each second's rate and the scale the view settled at.
 // Prints one line per check and "N passed, N failed" last; exits non-zero on a failure.
 'use strict';
 
