@@ -19,6 +19,7 @@ packages=(
   python3-pil          # scripts/readability.py reads the screenshots' pixels
   clang libclang-rt-14-dev  # fuzz targets (libFuzzer)
   emscripten           # the browser build
+  zopfli brotli        # the browser build's files compressed once at build time
   chromium             # the browser end-to-end test
 )
 

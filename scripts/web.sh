@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the browser version with Debian's emscripten into build/web/: index.html, the
-# engine module (bubbleride.js), its bubbleride.wasm and the packed assets
-# (bubbleride.data), plus the font's licence beside them.
+# engine module (bubbleride.HASH.js), its wasm and the packed assets (.data) under names
+# that carry a hash of their bytes, the web app manifest and its icons (drawn here), the
+# service worker, the font's licence, and a .gz (zopfli) and .br copy of each text file.
+# page-files.txt lists what the page loads.
 #
 #   scripts/web.sh          the page as shipped
 #   scripts/web.sh --test   also the same page with the test-only queries, in build/web-test/
@@ -18,9 +20,9 @@ if [ "${1:-}" = "--test" ]; then
 fi
 tree=build/web-cmake
 tools=$root/build/web-tools
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 
-for tool in emcmake emcc node python3; do
+for tool in emcmake emcc node python3 zopfli brotli; do
   command -v "$tool" >/dev/null || { echo "web: '$tool' is missing; run 'make deps'" >&2; exit 1; }
 done
 # Debian's emscripten runs its JS tools with the system's node modules.
@@ -58,17 +60,58 @@ emcmake cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DBR_TESTS=
   { cat "$tree.log" >&2; exit 1; }
 cmake --build "$tree" --target "${targets[@]}" -j "$jobs"
 
+# Hashed names: a file's name changes with its bytes, so a host may cache it for good.
+hashed() {
+  local file=$1 base ext
+  base=${file%.*} ext=${file##*.}
+  echo "$base.$(sha256sum "$file" | cut -c1-10).$ext"
+}
+
 for target in "${targets[@]}"; do
   out=build/web
   [ "$target" = bubbleride_web_test ] && out=build/web-test
-  mkdir -p "$out"
-  cp web/index.html "$out/index.html"
-  cp "$tree/$target/bubbleride.js" "$tree/$target/bubbleride.wasm" "$out/"
+  rm -rf "$out"
+  stage=$out/.stage
+  mkdir -p "$stage"
+  cp "$tree/$target/bubbleride.js" "$tree/$target/bubbleride.wasm" "$stage/"
+  python3 web/pack_assets.py assets "$stage/bubbleride.data" >/dev/null
+  python3 web/make_icon.py "$stage" 192 512
+  declare -A names=()
+  for f in bubbleride.js bubbleride.wasm bubbleride.data icon-192.png icon-512.png; do
+    names[$f]=$(cd "$stage" && hashed "$f")
+    mv "$stage/$f" "$out/${names[$f]}"
+  done
+  rmdir "$stage"
+  sed -e "s/bubbleride\.js/${names[bubbleride.js]}/; s/bubbleride\.wasm/${names[bubbleride.wasm]}/" \
+    -e "s/bubbleride\.data/${names[bubbleride.data]}/; s/icon-192\.png/${names[icon-192.png]}/" \
+    web/index.html >"$out/index.html"
+  cat >"$out/manifest.webmanifest" <<EOF
+{"name":"bubbleride","short_name":"bubbleride","start_url":"./","scope":"./",
+"display":"standalone","orientation":"portrait","background_color":"#1b1f3a",
+"theme_color":"#000000","icons":[
+{"src":"${names[icon-192.png]}","sizes":"192x192","type":"image/png","purpose":"any"},
+{"src":"${names[icon-512.png]}","sizes":"512x512","type":"image/png","purpose":"any"}]}
+EOF
+  # What the page loads; the worker keeps all of it, and the size check counts it.
+  loaded=(index.html "${names[bubbleride.js]}" "${names[bubbleride.wasm]}" "${names[bubbleride.data]}"
+    manifest.webmanifest "${names[icon-192.png]}" "${names[icon-512.png]}")
+  build=$(cat "${loaded[@]/#/$out/}" | sha256sum | cut -c1-12)
+  list=$(printf '"%s",' "${loaded[@]}")
+  sed -e "s/@BUILD@/$build/" -e "s/@FILES@/[${list%,}]/" web/sw.js >"$out/sw.js"
+  loaded+=(sw.js)
+  printf '%s\n' "${loaded[@]}" >"$out/page-files.txt"
   cp assets/fonts/LICENSE "$out/font-LICENSE.txt"
-  python3 web/pack_assets.py assets "$out/bubbleride.data" >/dev/null
-  echo "web: built $out/ (closure $closure)"
-  for f in index.html bubbleride.js bubbleride.wasm bubbleride.data; do
-    printf '  %-16s %8d bytes, %7d gzipped\n' "$f" "$(stat -c %s "$out/$f")" \
-      "$(gzip -9c "$out/$f" | wc -c)"
+  # Compressed once here and served as they are: gzip (by zopfli, smaller than gzip -9) and
+  # brotli. PNGs are compressed already.
+  for f in "${loaded[@]}" font-LICENSE.txt; do
+    case "$f" in *.png) continue ;; esac
+    zopfli -c --i15 "$out/$f" >"$out/$f.gz"
+    brotli -f -q 11 -o "$out/$f.br" "$out/$f"
+  done
+  echo "web: built $out/ (closure $closure, build $build)"
+  for f in "${loaded[@]}"; do
+    gz=$(stat -c %s "$out/$f") br=$gz
+    [ -f "$out/$f.gz" ] && gz=$(stat -c %s "$out/$f.gz") br=$(stat -c %s "$out/$f.br")
+    printf '  %-30s %8d bytes, %7d gzipped, %7d brotli\n' "$f" "$(stat -c %s "$out/$f")" "$gz" "$br"
   done
 done

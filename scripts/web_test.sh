@@ -4,8 +4,8 @@
 #
 #   scripts/web_test.sh [--size-only] [--measure] [--screenshots DIR]
 #
-# The whole page (html, js, wasm, packed assets with the font) must stay within 300 KB
-# gzipped. Without chromium the browser test is skipped with a note, except under CI
+# The whole page (every file it loads: html, js, wasm, packed assets with the font, service
+# worker, manifest, icons) must stay within 300 KB as served gzipped. Without chromium the browser test is skipped with a note, except under CI
 # (CI=true), where it is required. --measure adds the frame-rate figures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,17 +35,27 @@ else
   bash scripts/web.sh
 fi
 
+# Every file the page loads (page-files.txt: hashed names, worker, manifest, icons), as
+# served: the build's .gz, or the file itself where it has none (the PNGs).
 budget=300000
 total=0
-for f in index.html bubbleride.js bubbleride.wasm bubbleride.data; do
-  total=$((total + $(gzip -9c "build/web/$f" | wc -c)))
-done
+brotli_total=0
+while read -r f; do
+  [ -n "$f" ] || continue
+  if [ -f "build/web/$f.gz" ]; then
+    total=$((total + $(stat -c %s "build/web/$f.gz")))
+    brotli_total=$((brotli_total + $(stat -c %s "build/web/$f.br")))
+  else
+    total=$((total + $(stat -c %s "build/web/$f")))
+    brotli_total=$((brotli_total + $(stat -c %s "build/web/$f")))
+  fi
+done <build/web/page-files.txt
 if [ $total -gt $budget ]; then
   echo "web_test: the page is $total bytes gzipped, over the budget of $budget" >&2
   echo "0 passed, 1 failed"
   exit 1
 fi
-echo "web_test: the page is $total bytes gzipped (budget $budget)"
+echo "web_test: the page is $total bytes gzipped (budget $budget), $brotli_total with brotli"
 
 if [ $size_only = 1 ]; then
   echo "1 passed, 0 failed"

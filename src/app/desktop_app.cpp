@@ -17,6 +17,7 @@
 #include "engine/ui/input_field.h"
 #include "render/gl.h"
 #include "render/renderer.h"
+#include "render/resolution_governor.h"
 #include "ui/debug_tools.h"
 
 namespace {
@@ -212,8 +213,21 @@ int RunDesktop(GameSession& session, const AppOptions& options, std::FILE* out) 
   }
 
   // A run of a fixed number of frames (screenshots, measurements) steps exactly 1/60 s per
-  // frame so that it shows the same moment on every machine.
+  // frame so that it shows the same moment on every machine, at full resolution.
   const bool fixedRun = options.frames > 0;
+  // The 3D view's scale follows the frame times as in the browser; it may come down to the
+  // window's own size in screen units (a high-density screen), so on most screens it stays 1.
+  render::ResolutionGovernor resolution;
+  const auto updateLimits = [&] {
+    int ww = 0, wh = 0;
+    glfwGetWindowSize(window, &ww, &wh);
+    resolution.SetLimits(state.framebufferWidth > 0 && ww > 0
+                             ? static_cast<float>(ww) / static_cast<float>(state.framebufferWidth)
+                             : 1.f);
+  };
+  updateLimits();
+  if (fixedRun) resolution.Fix(1.f);
+  int limitsWidth = state.framebufferWidth;
   using Clock = std::chrono::steady_clock;
   std::vector<double> workMs;
   workMs.reserve(fixedRun ? static_cast<size_t>(options.frames) : 4096);
@@ -224,6 +238,7 @@ int RunDesktop(GameSession& session, const AppOptions& options, std::FILE* out) 
   while (!glfwWindowShouldClose(window)) {
     glfwPollEvents();
     const auto now = Clock::now();
+    const auto previous = last;
     float dt = std::chrono::duration<float>(now - last).count();
     last = now;
     if (fixedRun) dt = 1.f / 60.f;
@@ -236,7 +251,14 @@ int RunDesktop(GameSession& session, const AppOptions& options, std::FILE* out) 
     DeliverTyping(world, state);
     const auto workStart = Clock::now();
     world.Frame(dt);
-    renderer.Render(world, state.framebufferWidth, state.framebufferHeight);
+    if (state.framebufferWidth != limitsWidth) {
+      limitsWidth = state.framebufferWidth;
+      updateLimits();
+    }
+    renderer.Render(world, state.framebufferWidth, state.framebufferHeight, resolution.scale());
+    resolution.Frame(std::chrono::duration<double>(now.time_since_epoch()).count(),
+                     std::chrono::duration<double>(now - previous).count(),
+                     world.targetFrameRate());
     ++frame;
     audio.Pump();  // the frame's sound leaves now, before the swap and the wait
     const bool lastFrame = fixedRun && frame >= options.frames;

@@ -15,13 +15,15 @@ struct State {
   bool running = false;
   bool hidden = false;
   bool contextLost = false;
+  bool paused = false;
   double framesPulled = 0;
 };
 State state;
 
 void Apply() {
   if (state.mixer)
-    state.mixer->SetOutputPaused(!state.running || state.hidden || state.contextLost);
+    state.mixer->SetOutputPaused(!state.running || state.hidden || state.contextLost ||
+                                 state.paused);
 }
 
 }  // namespace
@@ -145,6 +147,11 @@ void SetHidden(bool hidden) {
 
 void SetContextLost(bool lost) {
   state.contextLost = lost;
+  Apply();
+}
+
+void SetPaused(bool paused) {
+  state.paused = paused;
   Apply();
 }
 

@@ -15,8 +15,8 @@
 //
 // The context starts suspended, as browsers require, and runs from the first touch, click
 // or key press; it is suspended while the page is hidden. The mixer's output pauses
-// whenever the context is not running, the page is hidden or the WebGL context is lost, and
-// comes back from fresh samples.
+// whenever the context is not running, the page is hidden, the game is paused (sideways) or the
+// WebGL context is lost, and comes back from fresh samples.
 //
 // No Web Audio: one information line, "Sound: this browser has no Web Audio; the game runs
 // silent", and the mixer mixes into its ring unheard.
@@ -41,5 +41,7 @@ void SetHidden(bool hidden);
 // -1 without Web Audio.
 double Figure(int what);
 void SetContextLost(bool lost);
+// The game paused by the page (a phone held sideways).
+void SetPaused(bool paused);
 
 }  // namespace web_audio

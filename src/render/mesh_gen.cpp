@@ -1,6 +1,7 @@
 #include "render/mesh_gen.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace render::gen {
@@ -147,25 +148,29 @@ void AddCylinder(MeshBuilder& b, Vec3 base, float radius, float topRadius, float
   AddLathe(b, base, Vec3(0, 1, 0), profile, slices);
 }
 
-void AddRoundedBox(MeshBuilder& b, Vec3 center, Vec3 size, float round, int segments) {
+void AddRoundedBox(MeshBuilder& b, Vec3 center, Vec3 size, float round, int segments,
+                   std::array<int, 3> cells) {
   const Vec3 half = size * 0.5f;
   round = std::clamp(round, 0.f, std::min({half.x, half.y, half.z}));
   const Vec3 inner = half - Vec3(round);
   // Grid coordinates along one face axis: the rounded band at each end, the flat between.
-  auto coords = [&](float h, float in, std::vector<float>& out) {
+  // The flat span is cut into `n` equal cells.
+  auto coords = [&](float h, float in, int n, std::vector<float>& out) {
     out.clear();
+    n = std::max(n, 1);
     if (round <= 0.f) {
-      out = {-h, h};
+      for (int k = 0; k <= n; ++k) out.push_back(-h + 2.f * h * static_cast<float>(k) / n);
       return;
     }
-    for (int k = 0; k <= segments; ++k) out.push_back(-h + round * k / segments);
+    for (int k = 0; k < segments; ++k) out.push_back(-h + round * k / segments);
+    for (int k = 0; k < n; ++k) out.push_back(-in + 2.f * in * static_cast<float>(k) / n);
     for (int k = 0; k <= segments; ++k) out.push_back(in + round * k / segments);
   };
   std::vector<float> cu, cv;
   for (int axis = 0; axis < 3; ++axis) {
     const int ua = (axis + 1) % 3, va = (axis + 2) % 3;
-    coords(half[ua], inner[ua], cu);
-    coords(half[va], inner[va], cv);
+    coords(half[ua], inner[ua], cells[static_cast<size_t>(ua)], cu);
+    coords(half[va], inner[va], cells[static_cast<size_t>(va)], cv);
     for (float sign : {-1.f, 1.f}) {
       const uint32_t start = b.count();
       for (float fv : cv) {
@@ -215,12 +220,23 @@ void AddCapsule(MeshBuilder& b, Vec3 from, Vec3 to, float radius, int slices, in
   AddLathe(b, from, axis, profile, slices);
 }
 
-void AddQuad(MeshBuilder& b, Vec3 center, Vec3 u, Vec3 v, Vec3 normal) {
-  const uint32_t a = b.Vertex(center - u - v, normal, Vec2(0, 0));
-  const uint32_t c1 = b.Vertex(center + u - v, normal, Vec2(1, 0));
-  const uint32_t c2 = b.Vertex(center + u + v, normal, Vec2(1, 1));
-  const uint32_t c3 = b.Vertex(center - u + v, normal, Vec2(0, 1));
-  b.Quad(a, c1, c2, c3);
+void AddQuad(MeshBuilder& b, Vec3 center, Vec3 u, Vec3 v, Vec3 normal, int cellsU, int cellsV) {
+  cellsU = std::max(cellsU, 1);
+  cellsV = std::max(cellsV, 1);
+  const uint32_t start = b.count();
+  for (int j = 0; j <= cellsV; ++j) {
+    for (int i = 0; i <= cellsU; ++i) {
+      const Vec2 t(static_cast<float>(i) / cellsU, static_cast<float>(j) / cellsV);
+      b.Vertex(center + u * (t.x * 2.f - 1.f) + v * (t.y * 2.f - 1.f), normal, t);
+    }
+  }
+  const auto nu = static_cast<uint32_t>(cellsU + 1);
+  for (uint32_t j = 0; j < static_cast<uint32_t>(cellsV); ++j) {
+    for (uint32_t i = 0; i < static_cast<uint32_t>(cellsU); ++i) {
+      const uint32_t a = start + j * nu + i;
+      b.Quad(a, a + 1, a + nu + 1, a + nu);
+    }
+  }
 }
 
 }  // namespace render::gen

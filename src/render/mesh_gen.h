@@ -7,6 +7,7 @@
 // for the winding to come out clockwise seen from the outside.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -62,13 +63,18 @@ void AddSphere(MeshBuilder& b, eng::Vec3 center, eng::Vec3 radii, int slices, in
 void AddCylinder(MeshBuilder& b, eng::Vec3 base, float radius, float topRadius, float height,
                  int slices, bool caps = true);
 // A box with edges rounded by `round` (0: a plain box with hard edges); uv per face in world
-// units, so that textures repeat by size.
-void AddRoundedBox(MeshBuilder& b, eng::Vec3 center, eng::Vec3 size, float round, int segments);
+// units, so that textures repeat by size. `cells` cuts the flat part of the faces into that
+// many equal pieces along x, y and z: a box that a scene stretches far must not be drawn as
+// a few huge triangles (some rasterisers get the depth of a triangle that long and that close
+// to the eye wrong, and the road would cover what stands on it).
+void AddRoundedBox(MeshBuilder& b, eng::Vec3 center, eng::Vec3 size, float round, int segments,
+                   std::array<int, 3> cells = {1, 1, 1});
 // A rod from `from` to `to` with round ends (fingers, legs, rails).
 void AddCapsule(MeshBuilder& b, eng::Vec3 from, eng::Vec3 to, float radius, int slices, int stacks);
 // A flat rectangle centred at `center`, spanning `u` and `v` (half extents included), facing
-// along `normal`; uv 0..1.
-void AddQuad(MeshBuilder& b, eng::Vec3 center, eng::Vec3 u, eng::Vec3 v, eng::Vec3 normal);
+// along `normal`, as a grid of `cellsU` x `cellsV` quads (see AddRoundedBox's cells); uv 0..1.
+void AddQuad(MeshBuilder& b, eng::Vec3 center, eng::Vec3 u, eng::Vec3 v, eng::Vec3 normal,
+             int cellsU = 1, int cellsV = 1);
 
 }  // namespace render::gen
 

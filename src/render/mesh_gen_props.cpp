@@ -37,24 +37,32 @@ void AddTrunk(MeshBuilder& b) {
 
 }  // namespace
 
+// Scenes stretch the ground, roads and platforms to well over 100 units; cut that way the
+// pieces stay a few units long (mesh_gen.h, AddRoundedBox).
+constexpr int kGroundCellsAcross = 24;
+constexpr int kGroundCellsAlong = 64;
+constexpr int kCellsAlong = 64;
+constexpr int kPlatformCellsAcross = 8;
+
 std::unique_ptr<eng::Mesh> Ground() {
   MeshBuilder b;
-  AddQuad(b, Vec3(0.f), Vec3(0.5f, 0, 0), Vec3(0, 0, 0.5f), Vec3(0, 1, 0));
+  AddQuad(b, Vec3(0.f), Vec3(0.5f, 0, 0), Vec3(0, 0, 0.5f), Vec3(0, 1, 0), kGroundCellsAcross,
+          kGroundCellsAlong);
   return b.Build();
 }
 
 std::unique_ptr<eng::Mesh> RoadSegment() {
   // The surface sits a little above y = 0 so that it never fights with the ground.
   MeshBuilder b;
-  AddRoundedBox(b, Vec3(0, -0.015f, 0), Vec3(0.84f, 0.05f, 1.f), 0.f, 1);
-  AddRoundedBox(b, Vec3(-0.46f, 0.01f, 0), Vec3(0.08f, 0.1f, 1.f), 0.02f, 1);
-  AddRoundedBox(b, Vec3(0.46f, 0.01f, 0), Vec3(0.08f, 0.1f, 1.f), 0.02f, 1);
+  AddRoundedBox(b, Vec3(0, -0.015f, 0), Vec3(0.84f, 0.05f, 1.f), 0.f, 1, {1, 1, kCellsAlong});
+  AddRoundedBox(b, Vec3(-0.46f, 0.01f, 0), Vec3(0.08f, 0.1f, 1.f), 0.02f, 1, {1, 1, kCellsAlong});
+  AddRoundedBox(b, Vec3(0.46f, 0.01f, 0), Vec3(0.08f, 0.1f, 1.f), 0.02f, 1, {1, 1, kCellsAlong});
   return b.Build();
 }
 
 std::unique_ptr<eng::Mesh> Platform() {
   MeshBuilder b;
-  AddRoundedBox(b, Vec3(0.f), Vec3(1.f), 0.08f, 2);
+  AddRoundedBox(b, Vec3(0.f), Vec3(1.f), 0.08f, 2, {kPlatformCellsAcross, 1, kCellsAlong});
   return b.Build();
 }
 

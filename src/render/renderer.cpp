@@ -4,8 +4,12 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/world.h"
 #include "render/gl.h"
+#include "render/gpu.h"
 #include "render/scene_renderer.h"
 #include "render/ui_renderer.h"
 
@@ -30,16 +34,120 @@ bool Renderer::Init(std::string& error) {
   return ready_;
 }
 
-void Renderer::Render(eng::World& world, int width, int height) {
+namespace {
+
+// The scaled view stretched over the screen: one triangle that covers it, sampling the
+// target with linear filtering. (A stretching blit costs four times this pass in the
+// browser's software GL.)
+const char* kStretchVertex = R"(#version 300 es
+out vec2 vUv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vUv = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+const char* kStretchFragment = R"(#version 300 es
+precision mediump float;
+uniform sampler2D uView;
+in vec2 vUv;
+out vec4 fragColor;
+void main() {
+  fragColor = vec4(texture(uView, vUv).rgb, 1.0);
+}
+)";
+
+}  // namespace
+
+bool Renderer::UseTarget(int width, int height) {
+  if (target_.framebuffer && target_.width == width && target_.height == height) return true;
+  DeleteTarget();
+  if (!stretchProgram_) {
+    std::string error;
+    stretchProgram_ = CompileProgram("stretch", kStretchVertex, kStretchFragment, error);
+    if (!stretchProgram_) return false;
+    glUseProgram(stretchProgram_);
+    glUniform1i(Uniform(stretchProgram_, "uView"), 0);
+    glGenVertexArrays(1, &stretchVao_);
+  }
+  glGenFramebuffers(1, &target_.framebuffer);
+  glGenTextures(1, &target_.color);
+  glGenRenderbuffers(1, &target_.depth);
+  glBindTexture(GL_TEXTURE_2D, target_.color);
+  glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, width, height);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindRenderbuffer(GL_RENDERBUFFER, target_.depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_.color, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target_.depth);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!complete) {
+    DeleteTarget();
+    return false;
+  }
+  target_.width = width;
+  target_.height = height;
+  return true;
+}
+
+void Renderer::DeleteTarget() {
+  if (target_.framebuffer) glDeleteFramebuffers(1, &target_.framebuffer);
+  if (target_.color) glDeleteTextures(1, &target_.color);
+  if (target_.depth) glDeleteRenderbuffers(1, &target_.depth);
+  target_ = Target{};
+}
+
+void Renderer::Render(eng::World& world, int width, int height, float sceneScale) {
   stats_ = RenderStats{};
   if (!ready_ || width <= 0 || height <= 0) return;
+  const int sw = std::clamp(static_cast<int>(std::lround(width * sceneScale)), 1, width);
+  const int sh = std::clamp(static_cast<int>(std::lround(height * sceneScale)), 1, height);
+  const bool scaled = (sw < width || sh < height) && UseTarget(sw, sh);
+  sceneWidth_ = scaled ? sw : width;
+  sceneHeight_ = scaled ? sh : height;
+  if (scaled) {
+    glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer);
+    glViewport(0, 0, sw, sh);
+    scene_->Draw(world, sw, sh, width, height, *textures_, stats_);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(stretchProgram_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, target_.color);
+    glBindVertexArray(stretchVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    ++stats_.drawCalls;
+  } else {
+    if (target_.framebuffer) DeleteTarget();
+    glViewport(0, 0, width, height);
+    scene_->Draw(world, width, height, width, height, *textures_, stats_);
+  }
   glViewport(0, 0, width, height);
-  scene_->Draw(world, width, height, *textures_, stats_);
   ui_->Draw(world, width, height, *textures_, stats_);
+  if (spriteBudgetMs_ > 0.0) textures_->BuildDeferred(spriteBudgetMs_);
+}
+
+void Renderer::DeferSprites(double budgetMs) {
+  spriteBudgetMs_ = budgetMs;
+  textures_->SetDeferBuiltins(budgetMs > 0.0);
+  ui_->SetDeferFont(budgetMs > 0.0);
 }
 
 void Renderer::ContextLost() {
   ready_ = false;
+  target_ = Target{};
+  stretchProgram_ = 0;
+  stretchVao_ = 0;
   textures_->ContextLost();
   scene_->ContextLost();
   ui_->ContextLost();
@@ -47,6 +155,11 @@ void Renderer::ContextLost() {
 
 void Renderer::Release() {
   ready_ = false;
+  DeleteTarget();
+  if (stretchProgram_) glDeleteProgram(stretchProgram_);
+  if (stretchVao_) glDeleteVertexArrays(1, &stretchVao_);
+  stretchProgram_ = 0;
+  stretchVao_ = 0;
   textures_->Release();
   scene_->Release();
   ui_->Release();

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "render/gl.h"
+
 namespace eng {
 class World;
 }
@@ -39,8 +41,20 @@ class Renderer {
   // the driver's per-frame working memory.
   bool Init(std::string& error);
 
-  // Draws one frame into the default framebuffer of `width` x `height` pixels.
-  void Render(eng::World& world, int width, int height);
+  // Draws one frame into the default framebuffer of `width` x `height` pixels. The 3D view
+  // is drawn at `sceneScale` of that size (0 < scale < 1: into an offscreen target of its
+  // own, stretched over the screen with linear filtering, one full-screen pass) and the UI
+  // on top at full size, so text and icons stay sharp. Where the target cannot be made the
+  // view is drawn at full size.
+  void Render(eng::World& world, int width, int height, float sceneScale = 1.f);
+
+  // What the UI draws in code comes after the first frame: built-in sprites are made a few
+  // per frame after they are first asked for, within `budgetMs` of each frame, drawn
+  // transparent until then (texture_cache.h), and the font is baked at the second frame
+  // (ui_renderer.h). The browser draws its first frame (the game's opaque cover) without
+  // waiting for them. Off by default: a fixed-frame run must show the same picture on
+  // every machine.
+  void DeferSprites(double budgetMs);
 
   // The context and every object in it are gone: forget them without deleting. The next
   // Init (on the restored context) makes them again; Render does nothing until then.
@@ -50,12 +64,32 @@ class Renderer {
 
   bool ready() const { return ready_; }
   const RenderStats& stats() const { return stats_; }
+  // The 3D view's size in pixels in the last frame.
+  int sceneWidth() const { return sceneWidth_; }
+  int sceneHeight() const { return sceneHeight_; }
 
  private:
   std::unique_ptr<TextureCache> textures_;
   std::unique_ptr<SceneRenderer> scene_;
   std::unique_ptr<UiRenderer> ui_;
+  // The offscreen target of a scaled 3D view: a colour texture and a depth renderbuffer.
+  struct Target {
+    GLuint framebuffer = 0;
+    GLuint color = 0;
+    GLuint depth = 0;
+    int width = 0;
+    int height = 0;
+  };
+  bool UseTarget(int width, int height);
+  void DeleteTarget();
+
   RenderStats stats_;
+  Target target_;
+  double spriteBudgetMs_ = 0.0;
+  GLuint stretchProgram_ = 0;
+  GLuint stretchVao_ = 0;
+  int sceneWidth_ = 0;
+  int sceneHeight_ = 0;
   bool ready_ = false;
 };
 

@@ -371,8 +371,8 @@ void SceneRenderer::DrawBatches(size_t begin, size_t end, const eng::Mat4& viewP
   glBindVertexArray(0);
 }
 
-void SceneRenderer::Draw(eng::World& world, int width, int height, TextureCache& textures,
-                         RenderStats& stats) {
+void SceneRenderer::Draw(eng::World& world, int width, int height, int screenWidth,
+                         int screenHeight, TextureCache& textures, RenderStats& stats) {
   if (!ready_ || width <= 0 || height <= 0) return;
   ++frame_;
   glDepthMask(GL_TRUE);
@@ -382,7 +382,8 @@ void SceneRenderer::Draw(eng::World& world, int width, int height, TextureCache&
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     return;
   }
-  camera->SetScreenSize(eng::Vec2(static_cast<float>(width), static_cast<float>(height)));
+  camera->SetScreenSize(
+      eng::Vec2(static_cast<float>(screenWidth), static_cast<float>(screenHeight)));
   const eng::Mat4 projection = camera->ProjectionMatrix();
   const eng::Mat4 viewProjection = projection * camera->ViewMatrix();
   pixelsPerUnit_ = std::abs(projection[1][1]) * 0.5f * static_cast<float>(height);

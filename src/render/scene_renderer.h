@@ -119,8 +119,10 @@ class SceneRenderer {
   // Compiles its shaders and makes its shared buffers. False with `error` set.
   bool Init(std::string& error);
   // Draws `world` into the current framebuffer of `width` x `height` pixels, and sets the
-  // main camera's screen size to it.
-  void Draw(eng::World& world, int width, int height, TextureCache& textures, RenderStats& stats);
+  // main camera's screen size to the screen's (`screenWidth` x `screenHeight`, where touches
+  // land; the same shape, larger when the view is drawn scaled down).
+  void Draw(eng::World& world, int width, int height, int screenWidth, int screenHeight,
+            TextureCache& textures, RenderStats& stats);
   // Forgets every GPU object without deleting it (the context is gone); mesh copies upload
   // again on the next draw after Init.
   void ContextLost();

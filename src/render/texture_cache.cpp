@@ -1,5 +1,6 @@
 #include "render/texture_cache.h"
 
+#include <chrono>
 #include <limits>
 
 #include "engine/assets.h"
@@ -88,28 +89,85 @@ TextureCache::Texture TextureCache::Load(eng::AssetDatabase& assets, std::string
   return Upload(image);
 }
 
-const TextureCache::Texture& TextureCache::Get(eng::AssetDatabase& assets, std::string_view path) {
-  if (path.empty()) return White();
-  if (auto it = textures_.find(path); it != textures_.end()) {
-    // A stand-in made before a lost context points at a texture that is gone.
-    if (!it->second.owned) it->second.texture = White();
-    return it->second.texture;
+const TextureCache::Texture& TextureCache::Clear() {
+  if (clear_.id == 0) {
+    const unsigned char pixel[4] = {255, 255, 255, 0};
+    glGenTextures(1, &clear_.id);
+    glBindTexture(GL_TEXTURE_2D, clear_.id);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   }
-  std::string error;
-  Entry entry;
-  entry.texture = Load(assets, path, error);
+  return clear_;
+}
+
+void TextureCache::Store(Entry& entry, std::string_view path, Texture texture,
+                         const std::string& error) {
+  entry.texture = texture;
+  entry.waiting = false;
   entry.owned = entry.texture.id != 0;
   if (!entry.owned) {
     eng::log::Error("texture '" + std::string(path) + "' " + error + "; drawn white");
     entry.texture = White();
   }
-  return textures_.emplace(std::string(path), entry).first->second.texture;
+}
+
+const TextureCache::Texture& TextureCache::Get(eng::AssetDatabase& assets, std::string_view path) {
+  if (path.empty()) return White();
+  if (auto it = textures_.find(path); it != textures_.end()) {
+    if (it->second.waiting) return Clear();
+    // A stand-in made before a lost context points at a texture that is gone.
+    if (!it->second.owned) it->second.texture = White();
+    return it->second.texture;
+  }
+  Entry& entry = textures_.emplace(std::string(path), Entry{}).first->second;
+  if (defer_ && path.starts_with(kBuiltinPrefix)) {
+    entry.waiting = true;
+    waiting_.emplace_back(path);
+    return Clear();
+  }
+  std::string error;
+  Texture texture = Load(assets, path, error);
+  Store(entry, path, texture, error);
+  return entry.texture;
+}
+
+bool TextureCache::BuildDeferred(double budgetMs) {
+  const auto start = std::chrono::steady_clock::now();
+  bool first = true;
+  while (nextWaiting_ < waiting_.size()) {
+    const double spent =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (!first && spent >= budgetMs) break;
+    first = false;
+    const std::string& name = waiting_[nextWaiting_++];
+    const auto it = textures_.find(name);
+    if (it == textures_.end() || !it->second.waiting) continue;  // forgotten meanwhile
+    SpriteImage image;
+    std::string error;
+    Texture texture;
+    if (MakeBuiltinSprite(std::string_view(name).substr(kBuiltinPrefix.size()), image)) {
+      texture = Upload(image);
+    } else {
+      error = "is not a built-in sprite";
+    }
+    Store(it->second, name, texture, error);
+  }
+  if (nextWaiting_ < waiting_.size()) return true;
+  waiting_.clear();
+  nextWaiting_ = 0;
+  return false;
 }
 
 void TextureCache::ContextLost() {
-  // Failed names stay, so that a restored context does not log their error again.
-  std::erase_if(textures_, [](const auto& item) { return item.second.owned; });
+  // Failed names stay, so that a restored context does not log their error again; waiting
+  // ones are asked for again.
+  std::erase_if(textures_,
+                [](const auto& item) { return item.second.owned || item.second.waiting; });
+  waiting_.clear();
+  nextWaiting_ = 0;
   white_ = Texture{};
+  clear_ = Texture{};
 }
 
 void TextureCache::Release() {
@@ -117,8 +175,12 @@ void TextureCache::Release() {
     if (entry.owned) glDeleteTextures(1, &entry.texture.id);
   }
   if (white_.id) glDeleteTextures(1, &white_.id);
+  if (clear_.id) glDeleteTextures(1, &clear_.id);
   textures_.clear();
+  waiting_.clear();
+  nextWaiting_ = 0;
   white_ = Texture{};
+  clear_ = Texture{};
 }
 
 }  // namespace render

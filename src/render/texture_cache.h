@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "render/gl.h"
 
@@ -50,18 +51,33 @@ class TextureCache {
   // Uploads straight RGBA pixels (top row first) as a mipmapped texture.
   static Texture Upload(const SpriteImage& image);
 
+  // While deferring, a built-in sprite asked for the first time is drawn fully transparent
+  // and waits for BuildDeferred: drawing them all on the CPU would hold the browser's first
+  // frame back by about a tenth of a second.
+  void SetDeferBuiltins(bool defer) { defer_ = defer; }
+  // Makes waiting built-in sprites, in the order they were asked for, until `budgetMs` is
+  // spent (at least one). True while some still wait.
+  bool BuildDeferred(double budgetMs);
+
   void ContextLost();
   void Release();
 
  private:
   struct Entry {
     Texture texture;
-    bool owned = false;  // false: it is the white texture standing in for a failed load
+    bool owned = false;    // false: it is the white texture standing in for a failed load
+    bool waiting = false;  // a deferred built-in sprite, drawn transparent until made
   };
   Texture Load(eng::AssetDatabase& assets, std::string_view path, std::string& error);
+  const Texture& Clear();
+  void Store(Entry& entry, std::string_view path, Texture texture, const std::string& error);
 
   std::map<std::string, Entry, std::less<>> textures_;
+  std::vector<std::string> waiting_;  // deferred names, oldest first
+  size_t nextWaiting_ = 0;
   Texture white_;
+  Texture clear_;
+  bool defer_ = false;
 };
 
 }  // namespace render

@@ -330,7 +330,9 @@ class CachedSprites final : public SpriteSource {
 void UiRenderer::Draw(eng::World& world, int width, int height, TextureCache& textures,
                       RenderStats& stats) {
   if (!program_) return;
-  if (LoadFont(world.assets()) && fontTexture_ == 0) {
+  const bool fontDue = !deferFont_ || drewOnce_;
+  drewOnce_ = true;
+  if (fontDue && LoadFont(world.assets()) && fontTexture_ == 0) {
     glGenTextures(1, &fontTexture_);
     glBindTexture(GL_TEXTURE_2D, fontTexture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

@@ -115,6 +115,11 @@ class UiRenderer {
   // Deletes every GPU object.
   void Release();
 
+  // The first Draw goes without text and the font is baked from the second on (the bake
+  // takes about a tenth of a second in the browser, which the first frame must not wait
+  // for).
+  void SetDeferFont(bool defer) { deferFont_ = defer; }
+
   // Bakes the UI font (fonts/ui.ttf) the first time it is called; later calls return at
   // once. False, with one error logged, when it cannot: text is then not drawn.
   bool LoadFont(eng::AssetDatabase& assets);
@@ -145,6 +150,8 @@ class UiRenderer {
   GLint textureUniform_ = -1;
   GLint shadowUniform_ = -1;
   bool warnedOverflow_ = false;
+  bool deferFont_ = false;
+  bool drewOnce_ = false;
 };
 
 }  // namespace render

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -314,6 +318,54 @@ TEST(ShippedEnemies, EveryBubbleSitsOnItsBodysFace) {
     ++checked;
   }
   EXPECT_GE(checked, 4);
+}
+
+// A triangle as long as a stretched road crosses the near plane, and some rasterisers then
+// get its depth so wrong that the road covers the toys standing on it. Every generated mesh
+// in the shipped scenes, at the scale the scene gives it, keeps its triangles short.
+TEST_F(ProceduralMeshesTest, StretchedSceneryInShippedScenesKeepsItsTrianglesShort) {
+  constexpr float kLongestEdge = 8.f;
+  const std::filesystem::path scenes = eng::AssetDatabase::DefaultRoot() / "scenes";
+  int meshes = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(scenes)) {
+    std::ifstream in(entry.path());
+    const nlohmann::json scene = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_FALSE(scene.is_discarded()) << entry.path();
+    std::function<void(const nlohmann::json&, Vec3)> walk = [&](const nlohmann::json& object,
+                                                                Vec3 parentScale) {
+      Vec3 scale = parentScale;
+      if (const auto it = object.find("scale"); it != object.end() && it->size() == 3) {
+        scale *= Vec3((*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>());
+      }
+      for (const auto& component : object.value("components", nlohmann::json::array())) {
+        const nlohmann::json mesh = component.value("fields", nlohmann::json::object())
+                                        .value("mesh", nlohmann::json::object());
+        const std::string path = mesh.value("asset", "");
+        if (path.rfind("generated/", 0) != 0) continue;
+        const Mesh* m = Load(path);
+        if (!m) continue;
+        ++meshes;
+        const auto& v = m->vertices();
+        const auto& t = m->triangles();
+        float longest = 0.f;
+        for (size_t i = 0; i < t.size(); i += 3) {
+          for (size_t k = 0; k < 3; ++k) {
+            const Vec3 edge = (v[t[i + k]] - v[t[i + (k + 1) % 3]]) * scale;
+            longest = std::max(longest, glm::length(edge));
+          }
+        }
+        EXPECT_LE(longest, kLongestEdge)
+            << entry.path().filename() << ": " << object.value("name", "") << " (" << path << ")";
+      }
+      for (const auto& child : object.value("children", nlohmann::json::array())) {
+        walk(child, scale);
+      }
+    };
+    for (const auto& object : scene.value("objects", nlohmann::json::array())) {
+      walk(object, Vec3(1.f));
+    }
+  }
+  EXPECT_GT(meshes, 0);
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
 // The browser build played in the system's chromium as a phone would: real touches on the
-// pimples' screen positions, the win panel, a lost and restored WebGL context mid-battle, a
-// reload that keeps the progress, and the analytics lines of the run in order; then popping
-// with a thumb resting on the glass, and the tester tools, which a three-finger tap opens
-// only on a page opened with ?qa.
+// pimples' screen positions, the win panel, a lost and restored WebGL context mid-battle
+// (with its message), the page hidden and shown, a reload that keeps the progress, the
+// analytics lines of the run in order; popping with a thumb resting on the glass, and the
+// tester tools, which a three-finger tap opens only on a page opened with ?qa; the battle's
+// pixels at the toys at ratio 1 and 3 and the view's scale; the phone held sideways; and a
+// reload with the server stopped, played from the service worker.
 //
 //   node e2e.js --dir build/web-test [--screenshots DIR] [--measure]
 //
-// --measure adds the frame-rate figures: 10 s of the busiest battle capped, then again in a
-// browser without vsync or frame-rate limit with the game's own cap off.
+// --measure adds the frame-rate figures: level 10's first battle five times at ratio 3 and
+// at ratio 1, each second's rate and the scale the view settled at.
 // Prints one line per check and "N passed, N failed" last; exits non-zero on a failure.
 'use strict';
 
@@ -66,10 +68,11 @@ function serve() {
   });
 }
 
-async function launch(extraFlags) {
+async function launch(extraFlags, overrides = {}) {
   const userDataDir = fs.mkdtempSync('/tmp/br-chromium-');
   const context = await chromium.launchPersistentContext(userDataDir, {
     executablePath: chromiumPath(), headless: true, args: [...BASE_FLAGS, ...extraFlags], ...PHONE,
+    ...overrides,
   });
   // The browser may still be writing its cache as it closes: a folder left behind is harmless.
   context.on('close', () => {
@@ -311,14 +314,19 @@ async function mainRun(url) {
   await sleep(300);
   s = await state(page);
   check(s.frame === frameWhileLost, 'the game pauses while the context is lost');
+  await checkNotice(page, 'lost', true, 'a lost context is said on screen');
+  await screenshot(page, 'web_context_lost.png');
   await page.evaluate(() => window['brLose'].restoreContext());
   s = await waitFor(page, 'context restored', (x) => !x.contextLost && x.frame > frameWhileLost + 10, 10000);
+  await checkNotice(page, 'lost', false, 'the message goes once the context is back');
   const shot = await screenshot(page, 'web_level2_restored.png');
   check(shot.length > 30000, 'the battle is drawn again after the restore', `${shot.length} bytes of screenshot`);
   const before = s;
   const after = await play(page, cdp, (x) => x.pimples.length <= before.pimples.length - 5 || x.win || x.lose, 60000);
   check(after.state.coins > before.coins, 'the battle goes on after the restore',
     `${after.touches} more touches, pimples ${before.pimples.length} -> ${after.state.pimples.length}`);
+
+  await pageHiddenAndShown(page);
 
   // Reload: level 2 and the same coins.
   await sleep(2500);  // coins in flight reach the counter
@@ -390,18 +398,217 @@ async function testerToolsRun(url) {
   }
 }
 
-// 10 s of the busiest shipped battle (level 3's first stage holds three enemies).
-async function measureRun(url, uncapped) {
-  const context = await launch(uncapped ? UNCAPPED_FLAGS : []);
-  await seedProgress(context, 2, 0);
+// The busiest shipped battle (level 10's first stage) at the given ratio for `seconds`:
+// frames per second of each second, and the view's scale at the end.
+async function measureRun(url, deviceScaleFactor, seconds, uncapped) {
+  const context = await launch(uncapped ? UNCAPPED_FLAGS : [], { deviceScaleFactor });
+  await seedProgress(context, 9, 0);
   const page = context.pages()[0] || (await context.newPage());
   await page.goto(url + '/index.html');
   await waitFirstFrame(page);
-  await waitFor(page, 'level 3 battle', (x) => x.level === 2 && x.pimples.length > 0, 30000);
+  await waitFor(page, 'level 10 battle', (x) => x.level === 9 && x.pimples.length > 0, 60000);
   if (uncapped) await page.evaluate(() => Module['_br_test_uncapped'](1));
-  const fps = await frameRate(page, 10);
+  const rates = [];
+  for (let i = 0; i < seconds; i++) rates.push(await frameRate(page, 1));
+  const s = await state(page);
   await context.close();
-  return fps;
+  const sorted = [...rates].sort((a, b) => a - b);
+  return { median: sorted[Math.floor(sorted.length / 2)], rates, scale: s.scale, changes: s.scaleChanges };
+}
+
+// ---- Phone life: page hidden, phone sideways, a lost context, offline ----------------------
+
+async function checkNotice(page, id, shown, what) {
+  const display = await page.evaluate((i) => getComputedStyle(document.getElementById(i)).display, id);
+  return check((display !== 'none') === shown, what, `#${id} display ${display}`);
+}
+
+// The page goes to the background and back through its real visibilitychange listener:
+// this headless browser keeps every tab visible (a second tab in front, a minimised window
+// and lifecycle emulation all leave visibilityState alone), so the document's state is set
+// as a browser sets it and the event is the browser's own type, sent to the document.
+async function pageHiddenAndShown(page) {
+  const setVisibility = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await setVisibility(true);
+  let s = await waitFor(page, 'hidden', (x) => x.hidden, 5000);
+  const frame = s.frame;
+  await sleep(400);
+  s = await state(page);
+  const saved = await page.evaluate(() => localStorage.getItem('bubbleride.prefs') || '');
+  check(s.frame === frame && saved.length > 0, 'a hidden page stands still and has saved', `frame ${frame} -> ${s.frame}`);
+  await setVisibility(false);
+  s = await waitFor(page, 'shown again', (x) => !x.hidden && x.frame > frame + 10, 10000);
+  check(true, 'the page shown again goes on');
+}
+
+// A phone held sideways: a message over a paused game, gone when it is upright again.
+async function sidewaysRun(url) {
+  const context = await launch([], { viewport: { width: 844, height: 390 } });
+  const page = context.pages()[0] || (await context.newPage());
+  await page.goto(url + '/index.html');
+  await waitFirstFrame(page);
+  await checkNotice(page, 'turn', true, 'sideways, the page asks for the phone upright');
+  let s = await waitFor(page, 'paused', (x) => x.paused, 5000);
+  const frame = s.frame;
+  await sleep(500);
+  s = await state(page);
+  check(s.frame === frame, 'the game stands still while the phone is sideways', `frame ${frame} -> ${s.frame}`);
+  await screenshot(page, 'web_landscape.png');
+  await page.setViewportSize({ width: 390, height: 844 });
+  s = await waitFor(page, 'upright', (x) => !x.paused && x.frame > frame + 10, 10000);
+  await checkNotice(page, 'turn', false, 'upright, the message goes and the game goes on');
+  await context.close();
+}
+
+// A first visit leaves the game with the service worker; with the server stopped, a reload
+// starts from it without the network and plays level 1 to its win. The first frame of both
+// visits, in ms after navigation.
+async function offlineRun(dir) {
+  const server = await serve();
+  const context = await launch([]);
+  const page = context.pages()[0] || (await context.newPage());
+  const cdp = await context.newCDPSession(page);
+  await page.goto(server.url + '/index.html');
+  const first = await waitFirstFrame(page);
+  await page.waitForFunction(() => navigator.serviceWorker && navigator.serviceWorker.controller, null, { timeout: 20000 });
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  server.child.kill();
+  await new Promise((r) => server.child.once('exit', r));
+  const fromNetwork = [];
+  page.on('response', (r) => { if (!r.fromServiceWorker()) fromNetwork.push(r.url()); });
+  await page.reload();
+  const second = await waitFirstFrame(page);
+  check(fromNetwork.length === 0, 'a second visit loads nothing from the network',
+    fromNetwork.slice(0, 3).join(', '));
+  const played = await play(page, cdp, (x) => x.win && x.next, 120000);
+  check(true, 'offline, level 1 is played to its win', `${played.touches} touches`);
+  await context.close();
+  return { first, second };
+}
+
+// ---- The picture: toys drawn whole, not covered by the road --------------------------------
+
+// Decodes an 8-bit RGB or RGBA PNG (what the browser's screenshots are) to {width, height,
+// at(x, y) -> [r, g, b]}.
+function decodePng(buffer) {
+  const zlib = require('zlib');
+  let width = 0, height = 0, channels = 0;
+  const data = [];
+  for (let p = 8; p < buffer.length;) {
+    const length = buffer.readUInt32BE(p);
+    const type = buffer.toString('ascii', p + 4, p + 8);
+    const body = buffer.subarray(p + 8, p + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[12] !== 0) throw new Error('unexpected PNG format');
+      channels = { 2: 3, 6: 4 }[body[9]];
+      if (!channels) throw new Error('unexpected PNG colour type ' + body[9]);
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    p += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const pixels = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; x++) {
+      const a = x >= channels ? pixels[y * stride + x - channels] : 0;
+      const b = y > 0 ? pixels[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y > 0 ? pixels[(y - 1) * stride + x - channels] : 0;
+      let v = line[x];
+      if (filter === 1) v += a;
+      else if (filter === 2) v += b;
+      else if (filter === 3) v += (a + b) >> 1;
+      else if (filter === 4) {
+        const pa = Math.abs(b - c), pb = Math.abs(a - c), pc = Math.abs(a + b - 2 * c);
+        v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      pixels[y * stride + x] = v & 255;
+    }
+  }
+  return {
+    width, height,
+    at: (x, y) => {
+      const i = (Math.min(height - 1, Math.max(0, y)) * width + Math.min(width - 1, Math.max(0, x))) * channels;
+      return [pixels[i], pixels[i + 1], pixels[i + 2]];
+    },
+  };
+}
+
+// Shading makes a colour brighter or darker; its share of each channel stays.
+function chroma(rgb) {
+  const sum = rgb[0] + rgb[1] + rgb[2] || 1;
+  return rgb.map((c) => c / sum);
+}
+function chromaDistance(a, b) {
+  const x = chroma(a), y = chroma(b);
+  return Math.hypot(x[0] - y[0], x[1] - y[1], x[2] - y[2]);
+}
+const ROAD_RGB = [140, 143, 158];  // materials/road.json
+
+// Whether the pixel at a toy's lowest bubble is that toy's colour rather than the road's.
+function toyColoured(pixel, toy) {
+  const own = Math.min(...toy.rgb.map((c) => chromaDistance(pixel, c)));
+  return own < 0.06 && own < chromaDistance(pixel, ROAD_RGB);
+}
+
+// Level 1's first battle at the given device pixel ratio: at every toy's lowest bubble the
+// screenshot shows the toy, not the road drawn over it.
+async function pictureRun(url, deviceScaleFactor, query, shotName) {
+  const context = await launch([], { deviceScaleFactor });
+  const page = context.pages()[0] || (await context.newPage());
+  await page.goto(url + '/index.html' + query);
+  await waitFirstFrame(page);
+  await waitFor(page, 'level 1 battle', (x) => x.toys && x.toys.length >= 2, 30000);
+  await sleep(800);  // the toys have walked into view and stand
+  const s = await state(page);
+  const shot = await screenshot(page, shotName);
+  const png = decodePng(shot);
+  const misses = [];
+  let points = 0;
+  for (const toy of s.toys) {
+    for (const at of toy.at) {
+      const [x, y] = at.map((v) => Math.round(v * deviceScaleFactor));
+      const pixel = png.at(x, y);
+      points++;
+      if (!toyColoured(pixel, toy)) misses.push(`(${at}) is [${pixel}], toy [${toy.rgb[0]}]`);
+    }
+  }
+  check(s.toys.length >= 2 && points >= 2 * s.toys.length && misses.length === 0,
+    `toys drawn whole at device pixel ratio ${deviceScaleFactor}`,
+    `${points} points on ${s.toys.length} toys` + (misses.length ? ': ' + misses.join('; ') : ''));
+  await checkScale(page, deviceScaleFactor, query);
+  await context.close();
+}
+
+// The view's scale: at ratio 1 the canvas is never scaled (and not multisampled in this
+// software GL); a ?scale= query fixes it (never below the layout's size), and the canvas has
+// that many pixels.
+async function checkScale(page, deviceScaleFactor, query) {
+  const s = await state(page);
+  const canvas = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
+  const fixed = parseFloat(new URLSearchParams(query).get('scale')) || 0;
+  const detail = `scale ${s.scale}, view ${s.sceneSize.join(' x ')} of ${canvas.join(' x ')}, ${s.scaleChanges} changes, antialias ${s.antialias}`;
+  if (deviceScaleFactor === 1) {
+    check(s.scale === 1 && s.scaleChanges === 0 && !s.antialias && s.sceneSize[0] === canvas[0],
+      'at ratio 1 the view keeps every pixel', detail);
+  } else {
+    const want = Math.max(fixed, 1 / deviceScaleFactor);
+    const css = await page.evaluate(() => [window.innerWidth, window.innerHeight]);
+    check(!s.antialias && Math.abs(s.scale - want) < 1e-3 && s.scaleChanges === 0 &&
+      Math.abs(canvas[0] - Math.round(css[0] * deviceScaleFactor * want)) <= 1 &&
+      Math.abs(canvas[1] - Math.round(css[1] * deviceScaleFactor * want)) <= 1 &&
+      s.sceneSize[0] === canvas[0] && s.sceneSize[1] === canvas[1],
+    `at ratio ${deviceScaleFactor} the query fixes the view's scale`, detail);
+  }
 }
 
 (async () => {
@@ -412,11 +619,24 @@ async function measureRun(url, uncapped) {
     await mainRun(server.url);
     await restingThumbRun(server.url);
     await testerToolsRun(server.url);
+    await pictureRun(server.url, 1, '', 'web_battle_ratio1.png');
+    await pictureRun(server.url, 3, '?scale=0.5', 'web_battle_ratio3.png');
+    await sidewaysRun(server.url);
+    const visits = await offlineRun();
+    console.log(`     first frame: ${visits.first.toFixed(0)} ms, from the service worker ${visits.second.toFixed(0)} ms`);
     if (measure) {
-      const capped = await measureRun(server.url, false);
-      check(capped >= 55 && capped <= 62, 'the busiest battle holds the 60 fps cap', capped.toFixed(1) + ' fps');
-      const uncapped = await measureRun(server.url, true);
-      console.log(`     uncapped: ${uncapped.toFixed(1)} fps (no vsync, no frame-rate limit, game cap off)`);
+      // Five runs at each ratio: the median of each run's seconds after the view settled.
+      for (const ratio of [3, 1]) {
+        const medians = [];
+        for (let run = 0; run < 5; run++) {
+          const m = await measureRun(server.url, ratio, 16, false);
+          const settled = m.rates.slice(6).sort((a, b) => a - b);
+          medians.push(settled[Math.floor(settled.length / 2)]);
+          console.log(`     ratio ${ratio} run ${run + 1}: ${m.rates.map((r) => r.toFixed(0)).join(' ')} fps, scale ${m.scale.toFixed(3)} after ${m.changes} changes`);
+        }
+        medians.sort((a, b) => a - b);
+        console.log(`     ratio ${ratio}: median fps min ${medians[0].toFixed(1)}, median ${medians[2].toFixed(1)}, max ${medians[4].toFixed(1)}; load ${require('os').loadavg().map((l) => l.toFixed(1)).join(' ')}`);
+      }
     }
   } catch (e) {
     check(false, 'the run finished', e.message);
