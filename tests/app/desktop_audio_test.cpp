@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -140,8 +141,8 @@ TEST(DesktopAudio, TheWindowStreamsItsSoundToTheDevice) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "xvfb-run is not installed";
   }
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / "bubbleride-sound-window-test";
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("bubbleride-sound-window-test-" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   const std::string command =

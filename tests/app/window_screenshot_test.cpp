@@ -4,6 +4,7 @@
 // nothing, or draws everything black, still clears the screen).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -28,8 +29,8 @@ bool HaveVirtualDisplay() {
 
 TEST(WindowScreenshot, FirstLevelIsDrawnAtWindowSize) {
   if (!HaveVirtualDisplay()) GTEST_SKIP() << "xvfb-run is not installed";
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / "bubbleride-window-test";
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("bubbleride-window-test-" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   const std::filesystem::path png = dir / "frame.png";
