@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/asset_folder_test_base.h"
 #include "engine/assets.h"
 #include "engine/log.h"
 #include "engine/scene_loader.h"
@@ -61,38 +62,18 @@ class Gadget : public Component {
   void OnCreate() override { sawTargetInCreate = target.get() != nullptr; }
 };
 
-class SceneLoaderTest : public testing::Test {
+class SceneLoaderTest : public AssetFolderTest {
  protected:
   void SetUp() override {
     ComponentRegistry::Global().Add<Target>();
     ComponentRegistry::Global().Add<Gadget>();
-    root_ = std::filesystem::temp_directory_path() /
-            ("br-loader-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_ / "templates");
+    MakeFolder("br-loader-");
     std::filesystem::create_directories(root_ / "materials");
     Write("materials/sky.json", R"({"shader":"skybox","color":[0.2,0.4,1,1]})");
     Write("templates/coin.json",
           R"({"objects":[{"name":"Coin","components":[{"type":"Target","fields":{"hits":2}}]}]})");
-    assets_ = std::make_unique<AssetDatabase>(root_);
-    world_ = std::make_unique<World>(Services{nullptr, nullptr, nullptr, nullptr, assets_.get()});
+    OpenWorld();
   }
-  void TearDown() override {
-    world_.reset();
-    assets_.reset();
-    std::filesystem::remove_all(root_);
-  }
-  void Write(const std::string& path, const std::string& text) {
-    std::ofstream(root_ / path) << text;
-  }
-  std::unique_ptr<Scene> Load(const std::string& text, std::vector<LoadError>& errors) {
-    return LoadSceneText(text, "level.json", *world_, *assets_, errors);
-  }
-
-  std::filesystem::path root_;
-  std::unique_ptr<AssetDatabase> assets_;
-  std::unique_ptr<World> world_;
 };
 
 TEST_F(SceneLoaderTest, ReadsEveryFieldKindAndOverridesOnlyWhatIsListed) {

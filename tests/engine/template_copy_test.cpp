@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/asset_folder_test_base.h"
 #include "engine/assets.h"
 #include "engine/scene_loader.h"
 #include "engine/world.h"
@@ -145,36 +146,16 @@ std::string Describe(const Scene& scene) {
   return out;
 }
 
-class TemplateCopyTest : public testing::Test {
+class TemplateCopyTest : public AssetFolderTest {
  protected:
   void SetUp() override {
     ComponentRegistry::Global().Add<CopyPart>();
     ComponentRegistry::Global().Add<CopyProbe>();
-    root_ = std::filesystem::temp_directory_path() /
-            ("br-copies-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_ / "templates");
+    MakeFolder("br-copies-");
     Write("templates/walker.json", kWalker);
     Write("templates/squad.json", kSquad);
-    assets_ = std::make_unique<AssetDatabase>(root_);
-    world_ = std::make_unique<World>(Services{nullptr, nullptr, nullptr, nullptr, assets_.get()});
+    OpenWorld();
   }
-  void TearDown() override {
-    world_.reset();
-    assets_.reset();
-    std::filesystem::remove_all(root_);
-  }
-  void Write(const std::string& path, const std::string& text) {
-    std::ofstream(root_ / path) << text;
-  }
-  std::unique_ptr<Scene> Load(const std::string& text, std::vector<LoadError>& errors) {
-    return LoadSceneText(text, "level.json", *world_, *assets_, errors);
-  }
-
-  std::filesystem::path root_;
-  std::unique_ptr<AssetDatabase> assets_;
-  std::unique_ptr<World> world_;
 };
 
 TEST_F(TemplateCopyTest, ACopyBuildsWhatItsWrittenOutFormBuilds) {
