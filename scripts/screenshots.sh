@@ -25,8 +25,8 @@ shot touch --autoplay --frames ${TOUCH_FRAME:-157}   # the right hand reaching f
 shot hand_after_touch --autoplay --frames ${HOME_FRAME:-420}   # the stage cleared, the hand home
 shot stage_progress --level 4 --autoplay --frames 1100          # stage progress, a light sky
 shot stage_progress_night --level 9 --autoplay --frames 1500    # and the night sky
-shot death_squash --autoplay --frames ${SQUASH_FRAME:-384}    # a dying toy squashing, face and all
-shot coin_stream --autoplay --frames ${STREAM_FRAME:-405}     # its payout streaming to the counter
+shot death_squash --autoplay --frames ${SQUASH_FRAME:-186}    # a dying toy squashing, face and all
+shot coin_stream --autoplay --frames ${STREAM_FRAME:-215}     # its payout streaming to the counter
 shot hud_light --level 8 --frames 40          # the HUD on the brightest sky
 shot hud_dark --level 2 --frames 40           # and on the night sky
-shot win_effects --autoplay --frames ${CONFETTI_FRAME:-762}   # the win panel's confetti
+shot win_effects --autoplay --frames ${CONFETTI_FRAME:-650}   # the win panel's confetti
