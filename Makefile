@@ -27,7 +27,7 @@ demo: release
 	./build/release/bubbleride --demo --data-dir build/demo-data $(ARGS)
 
 bench: deps
-	@bash scripts/bench.sh
+	@bash scripts/bench.sh $(ARGS)
 
 # Instructions and simulated cache misses per stress frame: the machine's load does not move them.
 bench-work: deps

@@ -4,9 +4,12 @@
 // ratio is the load factor).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/game_session.h"
@@ -32,11 +35,11 @@ class TableReporter : public benchmark::BenchmarkReporter {
             {run.benchmark_name() + " (failed: " + run.error_message + ")", 0.0, 0.0, {}});
         continue;
       }
-      // With --benchmark_repetitions the spread is a fraction, not a time.
+      // With --benchmark_repetitions the spread is a fraction, not a time. It is read as it
+      // stands: the adjusted time would divide it by the aggregate's iteration count, which
+      // is the number of repetitions.
       if (run.aggregate_unit == benchmark::StatisticUnit::kPercentage) {
-        const double fraction =
-            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        rows.push_back({run.benchmark_name(), -1.0, fraction * 100.0, {}});
+        rows.push_back({run.benchmark_name(), -1.0, run.real_accumulated_time * 100.0, {}});
         continue;
       }
       // The adjusted time is in the run's own unit; the multiplier is that unit per second.
@@ -59,6 +62,26 @@ class TableReporter : public benchmark::BenchmarkReporter {
     }
   }
   std::vector<Row> rows;
+};
+
+// Swallows the log while the benchmarks run (the stress battle's warnings do not belong in
+// the table) and only counts it: keeping the lines would allocate in the timed frames.
+class CountingLogSink final : public eng::LogSink {
+ public:
+  CountingLogSink() {
+    eng::log::RemoveSink(eng::log::DefaultSink());
+    eng::log::AddSink(this);
+  }
+  ~CountingLogSink() override {
+    eng::log::RemoveSink(this);
+    eng::log::AddSink(eng::log::DefaultSink());
+  }
+  CountingLogSink(const CountingLogSink&) = delete;
+  CountingLogSink& operator=(const CountingLogSink&) = delete;
+  void Write(eng::LogLevel level, std::string_view, const eng::LogContext&) override {
+    ++counts[static_cast<int>(level)];
+  }
+  long counts[3] = {0, 0, 0};  // by LogLevel
 };
 
 std::string FormatTime(double ns) {
@@ -97,9 +120,13 @@ std::string BaselineOf(const std::string& name) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RegisterEverything();
-  eng::ScopedLogCapture quiet;  // the stress battle's warnings do not belong in the table
   TableReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  long logged[3] = {0, 0, 0};
+  {
+    CountingLogSink quiet;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::copy(std::begin(quiet.counts), std::end(quiet.counts), logged);
+  }
 
   std::map<std::string, double> times;
   for (const Row& r : reporter.rows) times[r.name] = r.nanoseconds;
@@ -121,6 +148,8 @@ int main(int argc, char** argv) {
     std::printf("%-34s %14s  %s\n", r.name.c_str(), FormatTime(r.nanoseconds).c_str(),
                 ratio.c_str());
   }
+  std::printf("log lines while running: %ld info, %ld warnings, %ld errors\n", logged[0], logged[1],
+              logged[2]);
   benchmark::Shutdown();
   return 0;
 }

@@ -19,9 +19,10 @@ for scale in "${scales[@]}"; do  # side by side: each run is one core
   for cache in "${caches[@]}"; do
     log=$(mktemp)
     logs[$scale.$cache]=$log
+    # Google Benchmark 1.7 reads the minimum time as bare seconds ("0.01s" is refused).
     valgrind --tool=callgrind --instr-atstart=no --cache-sim=yes --LL=$cache,16,64 \
       --callgrind-out-file=/dev/null ./build/bench/bubbleride_bench \
-      --benchmark_filter="Stress.Frame/${scale}\$" --benchmark_min_time=0.01s >/dev/null 2>"$log" &
+      --benchmark_filter="Stress.Frame/${scale}\$" --benchmark_min_time=0.01 >/dev/null 2>"$log" &
   done
 done
 wait

@@ -74,6 +74,7 @@ class Collider : public Component {
   bool inEntries_ = false;      // it takes part in contacts there
   bool regroupQueued_ = false;  // the layer contacts changed: its place is checked again
   bool relistQueued_ = false;
+  bool entryStale_ = false;           // its contact entry waits for a refresh there
   Collider* nextOnObject_ = nullptr;  // the next registered collider on its object
 };
 

@@ -590,6 +590,7 @@ uint32_t Physics::NewProxy() const {
 
 void Physics::FreeProxy(uint32_t proxy) const {
   proxies_[proxy] = Proxy{};
+  if (proxy < proxyEntry_.size()) proxyEntry_[proxy] = kNone;
   freeProxies_.push_back(proxy);
 }
 
@@ -601,16 +602,14 @@ void Physics::Add(Collider& c) {
   Transform& t = c.transform();
   c.nextOnObject_ = t.ownColliders_;
   t.ownColliders_ = &c;
-  if (!Quiet(c.sceneObject().layer())) {
-    Entry e{};
-    e.collider = &c;
-    e.id = c.id_;
-    e.moving = HasBody(c.sceneObject());
-    entries_.push_back(e);  // the newest id: the list stays sorted
-    c.inEntries_ = true;
-  }
   c.proxy_ = NewProxy();
   proxies_[c.proxy_].collider = &c;
+  if (!Quiet(c.sceneObject().layer())) {
+    entries_.push_back(MakeEntry(c));  // the newest id: the list stays sorted
+    c.inEntries_ = true;
+    MapEntries(entries_.size() - 1);
+    Stale(c);
+  }
   Join(c);
   // Worked out again at the next query: code sets a new collider's size right after adding it.
   if (!c.grouped_) QueueMoved(c);
@@ -629,6 +628,7 @@ void Physics::Remove(Collider& c, bool countDown) {
       // Only cleared here: the contact pass may be walking the list right now.
       it->collider = nullptr;
       it->active = false;
+      proxyEntry_[c.proxy_] = kNone;
       ++holes_;
     }
   }
@@ -655,6 +655,7 @@ void Physics::Remove(Collider& c, bool countDown) {
   c.moveQueued_ = false;
   c.regroupQueued_ = false;
   c.relistQueued_ = false;
+  c.entryStale_ = false;
 }
 
 // ---- Places in the grids ----------------------------------------------------------------
@@ -726,6 +727,7 @@ void Physics::Join(Collider& c) const {
     p.nextMember = groups_[group].first;
     groups_[group].first = proxy;
     c.grouped_ = true;
+    ++c.transform().groupedOwn_;
     TouchGroup(group, /*local=*/true);
     return;
   }
@@ -761,6 +763,7 @@ void Physics::Leave(Collider& c, bool countDown) const {
       }
     }
   } else if (p.slot == Slot::Member) {
+    if (o) --o->transform().groupedOwn_;
     Group& g = groups_[p.group];
     for (uint32_t* link = &g.first; *link != kNone; link = &proxies_[*link].nextMember) {
       if (*link == proxy) {
@@ -839,6 +842,7 @@ void Physics::CollidersRegrouped(Transform& t) {
 }
 
 void Physics::QueueMoved(Collider& c) const {
+  Stale(c);
   if (c.moveQueued_) return;
   c.moveQueued_ = true;
   moved_[c.grid_].push_back(c.proxy_);
@@ -889,26 +893,39 @@ void Physics::Relist() {
     if (!c || !c->relistQueued_) continue;
     c->relistQueued_ = false;
     const bool wanted = !Quiet(c->sceneObject().layer());
-    if (wanted == c->inEntries_) continue;
+    if (wanted == c->inEntries_) {
+      if (!wanted) continue;
+      // Another layer that has contacts, or other contacts: its grid may have changed too.
+      if (const uint32_t index = proxyEntry_[c->proxy_]; index != kNone) {
+        SetLayerOf(entries_[index], c->sceneObject().layer());
+      }
+      Stale(*c);
+      continue;
+    }
     auto it = std::lower_bound(entries_.begin(), entries_.end(), c->id_,
                                [](const Entry& e, uint32_t id) { return e.id < id; });
+    const size_t index = static_cast<size_t>(it - entries_.begin());
     if (wanted) {
-      Entry e{};
-      e.collider = c;
-      e.id = c->id_;
-      e.moving = HasBody(c->sceneObject());
       if (it != entries_.end() && it->id == c->id_) {
-        *it = e;  // its own hole from an earlier leave
+        *it = MakeEntry(*c);  // its own hole from an earlier leave
         --holes_;
+        MapEntries(index);
       } else {
-        entries_.insert(it, e);
+        entries_.insert(it, MakeEntry(*c));
+        MapEntries(index);
       }
-    } else if (it != entries_.end() && it->id == c->id_ && it->collider == c) {
+      c->inEntries_ = true;
+      Stale(*c);
+      continue;
+    }
+    if (it != entries_.end() && it->id == c->id_ && it->collider == c) {
       it->collider = nullptr;
       it->active = false;
+      proxyEntry_[c->proxy_] = kNone;
       ++holes_;
     }
-    c->inEntries_ = wanted;
+    c->inEntries_ = false;
+    c->entryStale_ = false;
   }
   relist_.clear();
 }
@@ -997,10 +1014,52 @@ const std::vector<Collider*>& Physics::Registered() const {
   return registered_;
 }
 
+void Physics::Stale(Collider& c) const {
+  if (!c.inEntries_ || c.entryStale_) return;
+  c.entryStale_ = true;
+  stale_.push_back(c.proxy_);
+}
+
+void Physics::DestroyPending(Component& component) {
+  Collider* c = dynamic_cast<Collider*>(&component);
+  if (c && c->physics_) c->physics_->Stale(*c);
+}
+
+Physics::Entry Physics::MakeEntry(Collider& c) const {
+  Entry e{};
+  e.collider = &c;
+  e.object = &c.sceneObject();
+  e.id = c.id_;
+  e.proxy = c.proxy_;
+  e.moving = HasBody(c.sceneObject());
+  e.active = false;  // until its first refresh
+  SetLayerOf(e, c.sceneObject().layer());
+  return e;
+}
+
+void Physics::SetLayerOf(Entry& e, int layer) {
+  const bool inRange = layer >= 0 && layer < LayerMask::kLayerCount;
+  e.layer = static_cast<int8_t>(inRange ? layer : -1);
+  e.touches = inRange ? LayerContacts()[layer] : ~0u;
+}
+
+void Physics::MapEntries(size_t first) {
+  if (proxyEntry_.size() < proxies_.size()) proxyEntry_.resize(proxies_.size(), kNone);
+  for (size_t i = first; i < entries_.size(); ++i) {
+    // A hole's grid item may belong to another collider by now.
+    if (entries_[i].collider) proxyEntry_[entries_[i].proxy] = static_cast<uint32_t>(i);
+  }
+}
+
 void Physics::Compact() {
-  entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                [](const Entry& e) { return e.collider == nullptr; }),
-                 entries_.end());
+  size_t kept = 0;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (!entries_[i].collider) continue;
+    if (kept != i) entries_[kept] = entries_[i];
+    ++kept;
+  }
+  entries_.resize(kept);
+  MapEntries(0);
   holes_ = 0;
 }
 
@@ -1022,46 +1081,61 @@ void Physics::RefreshBodies() {
 // ---- Contacts ---------------------------------------------------------------------------
 
 void Physics::RefreshShapes() {
-  // Every collider of a grid with contacts is an entry and is placed below; those that are
-  // not (yet) wait in the queue again.
+  // Every collider of a grid with contacts is an entry, placed below when it moved; those
+  // that cannot be (not active now) wait in the queue again.
   for (int g = 0; g < kGrids; ++g) {
     if (g < LayerMask::kLayerCount && Quiet(g)) continue;
     moved_[g].clear();
     movedGrids_ &= ~(uint64_t{1} << g);
   }
-  const auto requeue = [this](Collider* c) {
-    if (!c || !c->moveQueued_) return;
-    c->moveQueued_ = false;
-    QueueMoved(*c);
-  };
+  // Refreshing may mark entries again (requeue below): those wait for the next step.
+  refreshing_.swap(stale_);
+  stale_.clear();
   PlacementCache placements;
-  for (Entry& e : entries_) {
-    e.active = e.collider && e.collider->isActiveAndEnabled();
+  for (uint32_t proxy : refreshing_) {
+    Collider* c = proxies_[proxy].collider;
+    if (!c || !c->entryStale_) continue;
+    c->entryStale_ = false;
+    const uint32_t index = proxy < proxyEntry_.size() ? proxyEntry_[proxy] : kNone;
+    if (index == kNone) continue;
+    Entry& e = entries_[index];
+    // Not placed now: looked at again at the next step, and a move still waits for queries.
+    const auto requeue = [&] {
+      if (c->moveQueued_) {
+        c->moveQueued_ = false;
+        QueueMoved(*c);
+      } else {
+        Stale(*c);
+      }
+    };
+    // A registered collider is enabled on an active object (it leaves in its disable hook):
+    // only a pending destroy, which marks it stale, can end its part before that.
+    e.active = !c->destroyed();
     if (!e.active) {
-      requeue(e.collider);
+      requeue();
       continue;
     }
-    const int layer = e.collider->sceneObject().layer();
-    const bool inRange = layer >= 0 && layer < LayerMask::kLayerCount;
-    e.layer = static_cast<int8_t>(inRange ? layer : -1);
-    e.touches = inRange ? LayerContacts()[layer] : ~0u;
+    e.trigger = c->isTrigger;
     // No pairs to find (its layer's contacts changed since the list was made).
     if (e.touches == 0) {
-      requeue(e.collider);
+      requeue();
       continue;
     }
-    e.shape = placements.ShapeOf(*e.collider);
-    ShapeBounds(e.shape, e.lo, e.hi);
-    // The grid catches up with everything, size fields changed by code included.
-    Collider& c = *e.collider;
-    c.moveQueued_ = false;
-    if (proxies_[c.proxy_].slot == Slot::Single) PlaceProxy(c.proxy_, e.shape, e.lo, e.hi);
+    const Proxy& p = proxies_[proxy];
+    if (p.slot != Slot::Single) {  // not placed on its own: nothing to pair with
+      e.active = false;
+      requeue();
+      continue;
+    }
+    // The shape is kept once, in its grid item, which the pick reads too.
+    const ColliderShape shape = placements.ShapeOf(*c);
+    ShapeBounds(shape, e.lo, e.hi);
+    c->moveQueued_ = false;
+    e.grid = static_cast<uint8_t>(p.grid);
+    PlaceProxy(proxy, shape, e.lo, e.hi);
   }
+  refreshing_.clear();
   if (++detail::g_placementEpoch == 0) detail::g_placementEpoch = 1;
-}
-
-namespace {
-constexpr uint32_t kNoEntry = 0xffffffffu;
 }
 
 void Physics::TryPair(uint32_t xi, uint32_t yi) {
@@ -1071,22 +1145,18 @@ void Physics::TryPair(uint32_t xi, uint32_t yi) {
       x.lo.z > y.hi.z) {
     return;
   }
-  if (&x.collider->sceneObject() == &y.collider->sceneObject()) return;
-  if (!Overlap(x.shape, y.shape)) return;
+  if (x.object == y.object) return;
+  if (!Overlap(proxies_[x.proxy].shape, proxies_[y.proxy].shape)) return;
   const uint32_t a = std::min(xi, yi);  // entries are in registration order
   const uint32_t b = std::max(xi, yi);
   const uint64_t key = (static_cast<uint64_t>(entries_[a].id) << 32) | entries_[b].id;
-  const bool trigger = x.collider->isTrigger || y.collider->isTrigger;
+  const bool trigger = x.trigger || y.trigger;
   current_.push_back(Pair{key, a, b, trigger});
 }
 
 void Physics::FindPairs() {
   current_.clear();
-  if (proxyEntry_.size() < proxies_.size()) proxyEntry_.resize(proxies_.size(), kNoEntry);
-  std::fill(proxyEntry_.begin(), proxyEntry_.end(), kNoEntry);
-  for (uint32_t i = 0; i < entries_.size(); ++i) {
-    if (entries_[i].active) proxyEntry_[entries_[i].collider->proxy_] = i;
-  }
+  if (proxyEntry_.size() < proxies_.size()) proxyEntry_.resize(proxies_.size(), kNone);
   // Each pair once: a reporting collider pairs with every still one it meets, and with a
   // reporting one only when that one comes later in the entries.
   for (uint32_t xi = 0; xi < entries_.size(); ++xi) {
@@ -1094,14 +1164,14 @@ void Physics::FindPairs() {
     // A layer that touches none (the pick's bubbles) never looks for partners.
     if (!x.active || !Reports(x) || x.touches == 0) continue;
     const auto consider = [&](uint32_t yi) {
-      if (yi == kNoEntry || yi == xi) return;
+      if (yi == kNone || yi == xi) return;
       const Entry& y = entries_[yi];
+      if (!y.active) return;
       if (Reports(y) && yi < xi) return;
       if (!LayersTouch(x.layer, y.layer)) return;
       TryPair(xi, yi);
     };
-    const uint32_t proxy = x.collider->proxy_;
-    if (grids_[proxies_[proxy].grid].IsLarge(proxy)) {
+    if (grids_[x.grid].IsLarge(x.proxy)) {
       // A volume over many cells: a pass over the entries is cheaper than its cells.
       for (uint32_t yi = 0; yi < entries_.size(); ++yi) {
         if (entries_[yi].active) consider(yi);

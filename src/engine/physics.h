@@ -31,6 +31,11 @@
 // collider destroyed by a hook still lets the other side hear (a trigger that removes
 // itself on entry); one disabled, deactivated or freed at once (a scene removed) ends them.
 //
+// A step looks again only at the colliders that something happened to since the last one:
+// moved (their own transform or one above), enabled, destroyed, a body come or gone, a new
+// layer or new layer contacts. The rest keep their bounds, so a still trigger volume costs
+// the pass nothing until a partner's bounds reach it.
+//
 // The physics that colliders join is `Physics::Current()`: the most recently made one,
 // until it goes (the world owns one per run; a test may make its own). Queries and steps
 // never allocate once the lists have grown to the scene's size.
@@ -144,10 +149,11 @@ class Physics {
   //
   // The pick runs every physics step against every pimple of a battle, so it looks only at
   // the colliders along the ray (a grid of their bounds, broadphase.h), whose bounds follow
-  // every change of a transform. A collider's own size fields changed by code while it is
-  // enabled reach the grid at the next physics step. On a layer that touches no layer (the
-  // contact pass skips those) they reach it at its own next move, or when a collider under
-  // the same parent comes or goes: such colliders under one parent share one box, placed
+  // every change of a transform. A collider's own fields (sizes, `isTrigger`) changed by
+  // code while it is enabled reach the grid and the contacts at its own next move, or when
+  // it is enabled again (code that sets them right after adding it is in time); on a layer
+  // that touches no layer (the contact pass skips those) also when a collider under the
+  // same parent comes or goes: such colliders under one parent share one box, placed
   // from the parent alone, so that a hopping enemy costs one placement and not thirty.
   bool Raycast(const Ray& ray, RaycastHit& hit,
                float maxDistance = std::numeric_limits<float>::infinity(), uint32_t mask = ~0u,
@@ -186,6 +192,7 @@ class Physics {
   friend class Collider;
   friend class Rigidbody;
   friend class Transform;
+  friend class World;
 
   // One grid per layer, and one for objects outside 0..31: the pick walks the bubbles' grid
   // alone, and a coin looks for partners only among the layers it touches, never among the
@@ -263,15 +270,22 @@ class Physics {
   // Every registered collider, in registration order (a scratch list).
   const std::vector<Collider*>& Registered() const;
 
+  // The contact pass's view of a collider, kept small: the pass walks every entry each
+  // step. It changes only when the collider does: a move, its layer, a body, enabling or
+  // destroying it (`Stale`). The exact shape waits in its grid item (`Proxy::shape`),
+  // read only for pairs whose bounds meet.
   struct Entry {
-    Collider* collider;   // null once it left; the slot goes at the next step
-    uint32_t id;          // registration number: entries stay sorted by it
-    bool moving;          // a Rigidbody is on its object
-    bool active;          // taking part in the current step
-    int8_t layer;         // its object's layer at the current step, -1 outside 0..31
-    uint32_t touches;     // the layers it pairs with at the current step (0: none, skipped)
-    ColliderShape shape;  // world shape and bounds at the current step
-    Vec3 lo, hi;
+    Collider* collider;         // null once it left; the slot goes at the next step
+    const SceneObject* object;  // its object: colliders on one object never pair
+    uint32_t id;                // registration number: entries stay sorted by it
+    uint32_t proxy;             // its grid item
+    uint32_t touches;           // the layers it pairs with (0: none, skipped)
+    int8_t layer;               // its object's layer, -1 outside 0..31
+    uint8_t grid;               // the grid that holds its bounds
+    bool moving;                // a Rigidbody is on its object
+    bool active;                // taking part in the current step
+    bool trigger;               // its isTrigger as last refreshed
+    Vec3 lo, hi;                // world bounds as last refreshed
   };
   struct Pair {
     uint64_t key;   // (earlier id, later id): sorting by it is registration order
@@ -285,22 +299,34 @@ class Physics {
   // next step (by id, so a collider gone by then is simply not found).
   void BodyChanged(const Collider& c);
 
+  // Marks the collider's entry for a refresh at the next step.
+  void Stale(Collider& c) const;
+  // Its component is about to be destroyed (World::Destroy): it stops taking part now.
+  static void DestroyPending(Component& c);
+  // The entry of each grid item from `first` on, after entries moved.
+  void MapEntries(size_t first);
+  Entry MakeEntry(Collider& c) const;
+  // Its layer and the layers it pairs with (read at registration and at a relist).
+  static void SetLayerOf(Entry& e, int layer);
   void Compact();
   void RefreshBodies();
+  // Refreshes the stale entries: bounds, shape and grid place of those that moved.
   void RefreshShapes();
   // Candidate pairs from the grid cells of each collider that reports (a trigger or
   // moving: two still solids never pair), then the exact tests. The cost follows the
   // reporting colliders and their neighbours, not the square of a crowded axis.
   void FindPairs();
-  bool Reports(const Entry& e) const { return e.collider->isTrigger || e.moving; }
+  static bool Reports(const Entry& e) { return e.trigger || e.moving; }
   void TryPair(uint32_t x, uint32_t y);
   void Dispatch(const Pair& p);
   void Notify(uint32_t self, uint32_t other, bool trigger);
 
-  std::vector<Entry> entries_;        // the colliders of layers that touch some layer
-  std::vector<uint32_t> proxyEntry_;  // by grid item: its active entry this step, or kNoEntry
-  std::vector<Pair> current_;         // overlapping now, sorted by key
-  std::vector<uint64_t> previous_;    // keys overlapping at the previous step, sorted
+  std::vector<Entry> entries_;                // the colliders of layers that touch some layer
+  mutable std::vector<uint32_t> proxyEntry_;  // by grid item: its entry, or kNone
+  mutable std::vector<uint32_t> stale_;       // proxies of entries to refresh
+  std::vector<uint32_t> refreshing_;          // the stale list being worked through
+  std::vector<Pair> current_;                 // overlapping now, sorted by key
+  std::vector<uint64_t> previous_;            // keys overlapping at the previous step, sorted
   std::vector<Pair> began_;
   mutable ColliderGrid grids_[kGrids];
   mutable uint64_t liveGrids_ = 0;      // bit g: grid g holds a collider

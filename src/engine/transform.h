@@ -108,9 +108,10 @@ class Transform {
 
   // Colliders at or below this transform hear that their world placement changed, once per
   // physics pass (the ray casts' broadphase keeps their bounds, physics.h). Its own colliders
-  // hear every change of its own values: a group of siblings' colliders measures again.
+  // hear every change of its own values when they are grouped: a group of siblings'
+  // colliders measures again.
   void Moved() {
-    if (ownColliders_) OwnCollidersShifted();
+    if (groupedOwn_ != 0) OwnCollidersShifted();
     if (colliders_ != 0 && movedEpoch_ != detail::g_placementEpoch) NotifyMoved();
   }
   void AncestorMoved() {
@@ -135,6 +136,7 @@ class Transform {
   uint32_t colliders_ = 0;
   uint32_t ownCount_ = 0;              // the part of colliders_ that is this object's own
   Collider* ownColliders_ = nullptr;   // the registered ones on this object, grouped or not
+  uint32_t groupedOwn_ = 0;            // of those, the ones grouped under the parent
   uint32_t firstGroup_ = 0xffffffffu;  // the groups under it, in groupPhysics_
   const Physics* groupPhysics_ = nullptr;
   uint32_t movedEpoch_ = 0;  // the physics pass it last told its colliders about

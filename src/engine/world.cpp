@@ -392,6 +392,11 @@ void World::RunFirstFrameHooks() {
   firstFrameQueue_.clear();
 }
 
+void World::MarkDestroyPending(Component& c) {
+  c.destroyPending_ = true;
+  Physics::DestroyPending(c);  // a collider stops taking part in contacts at once
+}
+
 void World::Destroy(SceneObject& object) {
   if (object.destroyPending_) return;
   if (!object.live_) {
@@ -407,7 +412,7 @@ void World::Destroy(SceneObject& object) {
     stack.pop_back();
     SceneObject& o = t->sceneObject();
     o.destroyPending_ = true;
-    for (auto& c : o.components_) c->destroyPending_ = true;
+    for (auto& c : o.components_) MarkDestroyPending(*c);
     for (Transform* child : t->children()) stack.push_back(child);
   }
   destroyObjects_.emplace_back(&object);
@@ -415,7 +420,7 @@ void World::Destroy(SceneObject& object) {
 
 void World::Destroy(Component& component) {
   if (component.destroyPending_) return;
-  component.destroyPending_ = true;
+  MarkDestroyPending(component);
   destroyComponents_.emplace_back(&component);
 }
 
@@ -468,7 +473,7 @@ void World::DestroyNow(SceneObject& object) {
   CollectSubtree(object, subtree);
   for (SceneObject* o : subtree) {
     o->destroyPending_ = true;
-    for (auto& c : o->components_) c->destroyPending_ = true;
+    for (auto& c : o->components_) MarkDestroyPending(*c);
   }
   // By index: the hooks may add components to these objects (they are never created).
   for (SceneObject* o : subtree) {

@@ -209,6 +209,8 @@ class World {
   void RunFirstFrameHooks();
   void RunPhysicsStep();
   void ProcessDestroyQueue();
+  // Flags a component as destroyed, which ends its part in contacts right away.
+  static void MarkDestroyPending(Component& c);
   void DestroyNow(SceneObject& object);
   void DestroyComponentNow(Component& c);
   void CompactComponents();

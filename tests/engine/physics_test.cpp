@@ -325,6 +325,97 @@ TEST_F(Contacts, DestroyedColliderLeavesItsPairsWithoutCalls) {
   EXPECT_EQ(StepAndTake(), Journal{"Rig.Trigger(Gate:BoxCollider)"});
 }
 
+// The pass refreshes only the colliders that something happened to; each way a still
+// collider can change must reach it. The rig (a ball) stands at the origin, the gate (a
+// trigger box under a holder) 10 away; `act` runs after a first quiet step.
+TEST_F(Contacts, EveryChangeOfAStillColliderReachesThePass) {
+  struct Case {
+    const char* name;
+    std::function<void(SceneObject& rig, SceneObject& holder, SceneObject& gate)> act;
+    Journal heard;
+  };
+  const Journal entry{"Rig.Trigger(Gate:BoxCollider)"};
+  const Case cases[] = {
+      {"the holder carries the gate over the rig",
+       [](SceneObject&, SceneObject& holder, SceneObject&) {
+         holder.transform().SetPosition({0, 0, 0});
+       },
+       entry},
+      {"the holder's scale stretches the gate over the rig",
+       [](SceneObject&, SceneObject& holder, SceneObject&) {
+         holder.transform().SetLocalScale(Vec3(12.f));
+       },
+       entry},
+      {"a ray reads the rig's move before the step",
+       [this](SceneObject& rig, SceneObject&, SceneObject&) {
+         rig.transform().SetPosition({10, 0, 0});
+         RaycastHit hit;
+         EXPECT_TRUE(physics.Raycast(Ray({10, 0, -5}, {0, 0, 1}), hit, 10.f));
+       },
+       entry},
+      {"the gate is destroyed, then the rig walks in before it goes",
+       [this](SceneObject& rig, SceneObject&, SceneObject& gate) {
+         world.Destroy(gate);
+         rig.transform().SetPosition({10, 0, 0});
+       },
+       {}},
+      {"only the gate's collider is destroyed",
+       [this](SceneObject& rig, SceneObject&, SceneObject& gate) {
+         world.Destroy(*gate.GetComponent<BoxCollider>());
+         rig.transform().SetPosition({10, 0, 0});
+       },
+       {}},
+      {"the gate moves to a layer the rig's layer refuses",
+       [](SceneObject& rig, SceneObject&, SceneObject& gate) {
+         Physics::SetLayerContacts(9, ~(1u << 9));
+         gate.SetLayer(9);
+         rig.SetLayer(9);
+         rig.transform().SetPosition({10, 0, 0});
+       },
+       {}},
+      {"the gate becomes a solid: two still solids never report",
+       [](SceneObject& rig, SceneObject&, SceneObject& gate) {
+         gate.GetComponent<BoxCollider>()->isTrigger = false;
+         gate.transform().SetLocalPosition({0.1f, 0, 0});  // its own fields count at a move
+         rig.transform().SetPosition({10, 0, 0});
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneObject& rig = Object("Rig");
+    Ball(rig, 0.5f);
+    Listen(rig);
+    SceneObject& holder = Object("Holder", {10, 0, 0});
+    SceneObject& gate = world.CreateObject("Gate", &holder);
+    Box(gate, Vec3(2.f), /*trigger=*/true);
+    EXPECT_TRUE(StepAndTake().empty());
+    c.act(rig, holder, gate);
+    EXPECT_EQ(StepAndTake(), c.heard);
+    world.Destroy(rig);
+    world.Destroy(holder);
+    world.Frame(0.f);
+    Physics::ResetLayerContacts();
+  }
+}
+
+// A still pair parted by the contacts table and joined again begins again.
+TEST_F(Contacts, AStillPairPartedByTheContactsTableBeginsAgain) {
+  SceneObject& rig = Object("Rig");
+  Ball(rig, 0.5f);
+  Listen(rig);
+  SceneObject& gate = Object("Gate", {0.5f, 0, 0});
+  gate.SetLayer(9);
+  Box(gate, Vec3(2.f), /*trigger=*/true);
+  EXPECT_EQ(StepAndTake(), Journal{"Rig.Trigger(Gate:BoxCollider)"});
+  Physics::SetLayerContacts(9, ~1u);  // layer 9 refuses the rig's layer 0
+  EXPECT_TRUE(StepAndTake().empty());
+  Physics::ResetLayerContacts();
+  EXPECT_EQ(StepAndTake(), Journal{"Rig.Trigger(Gate:BoxCollider)"});
+  gate.SetLayer(10);
+  EXPECT_TRUE(StepAndTake().empty()) << "another layer that touches: the pair goes on";
+}
+
 // The exact tests. Most cases have bounding boxes that overlap, so only the shapes decide;
 // the turned pairs put the separating direction off the world axes.
 TEST_F(Contacts, ShapesTouchOnlyWhenTheyReallyOverlap) {
