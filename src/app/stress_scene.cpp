@@ -185,6 +185,7 @@ bool StressScene::Build(eng::World& world, const StressOptions& options) {
 
   coins_.resize(static_cast<size_t>(kCoins * scale));
   for (auto& c : coins_) SpawnCoin(c);
+  ReserveSpareCopies();
 
   Player* player = Player::Instance();
   const LevelPath* road = nullptr;
@@ -199,6 +200,29 @@ bool StressScene::Build(eng::World& world, const StressOptions& options) {
   // First-frame hooks of everything made above, so that Step measures steady frames.
   for (int i = 0; i < 3; ++i) Step(1.f / 60.f);
   return true;
+}
+
+void StressScene::ReserveSpareCopies() {
+  // Copies made far below the road and destroyed at once: they go to the pool at the end of
+  // the next frame, before anything sees them. A template is reserved once, however many
+  // enemy kinds share it.
+  std::vector<const eng::SceneObject*> done;
+  const auto reserve = [&](const eng::ObjectTemplate* t, int perScale) {
+    if (!t || std::find(done.begin(), done.end(), &t->root()) != done.end()) return;
+    done.push_back(&t->root());
+    for (int i = 0; i < perScale * options_.scale; ++i) {
+      world_->Destroy(
+          world_->Instantiate(t->root(), eng::Vec3{0.f, -1000.f, 0.f}, eng::kQuatIdentity));
+    }
+  };
+  for (eng::SceneObject* root : enemyTemplates_) {
+    eng::SceneObject* model = ModelOf(*root);
+    const EnemyPopIt* enemy = model ? model->GetComponent<EnemyPopIt>() : nullptr;
+    if (!enemy) continue;
+    reserve(enemy->PimpleButton(), kSpareCoins);
+    reserve(enemy->ParticleForPimple(), kSpareBursts);
+    reserve(enemy->_deathPopit.get(), kSpareDeaths);
+  }
 }
 
 void StressScene::SpawnEnemy(EnemySlot& slot) {

@@ -15,7 +15,9 @@
 // `respawnEnemies`, a dead enemy is replaced by a fresh copy in its place.
 //
 // Enemies face along the road and hop ahead on their own loop; nothing walks them together,
-// so the load stays the same for as long as it runs.
+// so the load stays the same for as long as it runs. At build it parks spare copies of the
+// coin, the pop burst and the death effect in the template pool, so many per unit of scale
+// that the battle's rising peaks never make a fresh copy in a steady frame.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +42,12 @@ class StressScene {
   static constexpr int kCoins = 500;
   static constexpr int kTweens = 200;
   static constexpr int kSteppingProps = 50;
+  // Copies parked in the pool at build, per unit of scale. Pops and death rings put more
+  // coins, bursts and death effects in play than the warm-up's peak, and at a high load that
+  // peak keeps rising now and then: with spares in the pool no such frame touches the heap.
+  static constexpr int kSpareCoins = 100;
+  static constexpr int kSpareBursts = 20;
+  static constexpr int kSpareDeaths = 4;
 
   StressScene();
   ~StressScene();
@@ -71,6 +79,7 @@ class StressScene {
   };
 
   bool MakeEnemyTemplates(eng::World& world);
+  void ReserveSpareCopies();
   void SpawnEnemy(EnemySlot& slot);
   void SpawnCoin(eng::Ref<eng::SceneObject>& slot);
   void StartTween(Prop& prop);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "alloc_counter.h"
@@ -33,7 +34,10 @@ class CountingSink final : public eng::LogSink {
   long lines = 0;
 };
 
-class SteadyFrames : public ::testing::Test {
+// The battle's load: 1x, and 16x, where pools and buffers must have grown to the larger peak.
+// At 16x the run takes minutes under the sanitizers; its ctest entry has a longer timeout
+// (tests/perf/timeouts.cmake).
+class SteadyFrames : public ::testing::TestWithParam<int> {
  protected:
   SteadyFrames() {
     eng::log::RemoveSink(eng::log::DefaultSink());
@@ -49,9 +53,10 @@ class SteadyFrames : public ::testing::Test {
   std::unique_ptr<eng::World> world = std::make_unique<eng::World>(eng::Services{.prefs = &prefs});
 };
 
-TEST_F(SteadyFrames, StressBattleFramesAllocateNothing) {
+TEST_P(SteadyFrames, StressBattleFramesAllocateNothing) {
+  const int scale = GetParam();
   StressScene stress;
-  ASSERT_TRUE(stress.Build(*world, {.scale = 1, .popEveryFrames = 2, .respawnEnemies = true}));
+  ASSERT_TRUE(stress.Build(*world, {.scale = scale, .popEveryFrames = 2, .respawnEnemies = true}));
   // Warm-up: long enough for the first deaths, their rings, enemies coming back from the pool
   // and every pool and spare-buffer shelf reaching the battle's peak.
   for (int f = 0; f < 480; ++f) stress.Step(kFrameTime);
@@ -82,12 +87,17 @@ TEST_F(SteadyFrames, StressBattleFramesAllocateNothing) {
   // The coins did reach the saved total, and storage was written only now and then.
   EXPECT_GT(prefs.PersistCount(), persistsBefore);
   EXPECT_LE(persistFrames, 20);
-  // What the frames did.
-  EXPECT_GE(stress.Pops() - popsBefore, 250);
-  EXPECT_GE(stress.Deaths() - deathsBefore, 8);
-  EXPECT_GE(stress.CoinsInFlight(), 450);
+  // What the frames did: the picks and deaths grow with the load.
+  EXPECT_GE(stress.Pops() - popsBefore, 250 * scale);
+  EXPECT_GE(stress.Deaths() - deathsBefore, 8 * scale);
+  EXPECT_GE(stress.CoinsInFlight(), 450 * scale);
   // The pops were heard: the mixer's voices started and mixed inside the counted frames.
-  EXPECT_GE(world->audio().voiceStarts() - soundsBefore, 250u);
+  EXPECT_GE(world->audio().voiceStarts() - soundsBefore, 250u * static_cast<unsigned>(scale));
 }
+
+INSTANTIATE_TEST_SUITE_P(Load, SteadyFrames, ::testing::Values(1, 16),
+                         [](const ::testing::TestParamInfo<int>& load) {
+                           return "x" + std::to_string(load.param);
+                         });
 
 }  // namespace
