@@ -208,6 +208,28 @@ void BuildSkySprites(const Environment& env, std::vector<SkySprite>& out) {
   }
 }
 
+void BuildSkySpriteQuads(const std::vector<SkySprite>& sprites,
+                         std::vector<SkySpriteVertex>& vertices, std::vector<uint16_t>& indices) {
+  constexpr size_t kMaxQuads = 65536 / 4;
+  const size_t quads = std::min(sprites.size(), kMaxQuads);
+  vertices.clear();
+  indices.clear();
+  vertices.reserve(quads * 4);
+  indices.reserve(quads * 6);
+  constexpr float kCorners[4][2] = {{-1.f, -1.f}, {1.f, -1.f}, {-1.f, 1.f}, {1.f, 1.f}};
+  for (size_t q = 0; q < quads; ++q) {
+    const auto first = static_cast<uint16_t>(q * 4);
+    for (const auto& c : kCorners) vertices.push_back({{c[0], c[1]}, sprites[q]});
+    const uint16_t quad[] = {first,
+                             static_cast<uint16_t>(first + 1),
+                             static_cast<uint16_t>(first + 2),
+                             static_cast<uint16_t>(first + 2),
+                             static_cast<uint16_t>(first + 1),
+                             static_cast<uint16_t>(first + 3)};
+    indices.insert(indices.end(), std::begin(quad), std::end(quad));
+  }
+}
+
 bool SkyRenderer::Init(std::string& error) {
   domeProgram_ = CompileProgram("sky dome", kDomeVertex, kDomeFragment, error);
   if (!domeProgram_) return false;
@@ -256,29 +278,28 @@ bool SkyRenderer::Init(std::string& error) {
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(),
                GL_STATIC_DRAW);
 
-  const float corners[] = {-1.f, -1.f, 1.f, -1.f, -1.f, 1.f, 1.f, 1.f};
   glGenVertexArrays(1, &spriteVao_);
-  glGenBuffers(1, &spriteCorners_);
-  glGenBuffers(1, &spriteInstances_);
+  glGenBuffers(1, &spriteVbo_);
+  glGenBuffers(1, &spriteIbo_);
   glBindVertexArray(spriteVao_);
-  glBindBuffer(GL_ARRAY_BUFFER, spriteCorners_);
-  glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-  glBindBuffer(GL_ARRAY_BUFFER, spriteInstances_);
-  const GLsizei stride = sizeof(SkySprite);
+  glBindBuffer(GL_ARRAY_BUFFER, spriteVbo_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, spriteIbo_);
+  const GLsizei stride = sizeof(SkySpriteVertex);
   const auto field = [](size_t offset) {
     return reinterpret_cast<const void*>(static_cast<uintptr_t>(offset));
   };
+  const size_t sprite = offsetof(SkySpriteVertex, sprite);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, field(offsetof(SkySpriteVertex, corner)));
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, field(offsetof(SkySprite, direction)));
-  glVertexAttribDivisor(1, 1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride,
+                        field(sprite + offsetof(SkySprite, direction)));
   glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, field(offsetof(SkySprite, color)));
-  glVertexAttribDivisor(2, 1);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                        field(sprite + offsetof(SkySprite, color)));
   glEnableVertexAttribArray(3);
-  glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride, field(offsetof(SkySprite, softness)));
-  glVertexAttribDivisor(3, 1);
+  glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride,
+                        field(sprite + offsetof(SkySprite, softness)));
   glBindVertexArray(0);
   spritesValid_ = false;
   return true;
@@ -302,23 +323,28 @@ int SkyRenderer::Draw(const Environment& env, const eng::Mat4& viewRotation, flo
   if (!spritesValid_ || !(uploaded_ == env)) {
     // Only when the sky changes (a level start), never in a steady frame.
     BuildSkySprites(env, sprites_);
-    glBindBuffer(GL_ARRAY_BUFFER, spriteInstances_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sprites_.size() * sizeof(SkySprite)),
-                 sprites_.data(), GL_STATIC_DRAW);
-    spriteCount_ = static_cast<GLsizei>(sprites_.size());
+    BuildSkySpriteQuads(sprites_, spriteVertices_, spriteIndices_);
+    glBindVertexArray(spriteVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, spriteVbo_);
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(spriteVertices_.size() * sizeof(SkySpriteVertex)),
+                 spriteVertices_.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(spriteIndices_.size() * 2),
+                 spriteIndices_.data(), GL_STATIC_DRAW);
+    spriteIndexCount_ = static_cast<GLsizei>(spriteIndices_.size());
     uploaded_ = env;
     spritesValid_ = true;
   }
   int draws = 1;
   glEnable(GL_BLEND);
-  if (spriteCount_ > 0) {
+  if (spriteIndexCount_ > 0) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(spriteProgram_);
     glUniformMatrix4fv(uSpriteViewRot_, 1, GL_FALSE, glm::value_ptr(viewRotation));
     // Wrapped so the float keeps its precision in a long session.
     glUniform1f(uTime_, std::fmod(time, 1800.f));
     glBindVertexArray(spriteVao_);
-    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, spriteCount_);
+    glDrawElements(GL_TRIANGLES, spriteIndexCount_, GL_UNSIGNED_SHORT, nullptr);
     ++draws;
   }
   glBindVertexArray(0);
@@ -328,8 +354,8 @@ int SkyRenderer::Draw(const Environment& env, const eng::Mat4& viewRotation, flo
 void SkyRenderer::ContextLost() {
   domeProgram_ = spriteProgram_ = 0;
   domeVao_ = domeVbo_ = domeIbo_ = 0;
-  spriteVao_ = spriteCorners_ = spriteInstances_ = 0;
-  spriteCount_ = 0;
+  spriteVao_ = spriteVbo_ = spriteIbo_ = 0;
+  spriteIndexCount_ = 0;
   spritesValid_ = false;
 }
 
@@ -337,7 +363,7 @@ void SkyRenderer::Release() {
   if (domeProgram_) glDeleteProgram(domeProgram_);
   if (spriteProgram_) glDeleteProgram(spriteProgram_);
   const GLuint arrays[] = {domeVao_, spriteVao_};
-  const GLuint buffers[] = {domeVbo_, domeIbo_, spriteCorners_, spriteInstances_};
+  const GLuint buffers[] = {domeVbo_, domeIbo_, spriteVbo_, spriteIbo_};
   for (GLuint a : arrays) {
     if (a) glDeleteVertexArrays(1, &a);
   }

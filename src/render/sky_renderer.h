@@ -30,6 +30,7 @@
 // and next to nothing per pixel on a software rasteriser. No sky material gives a plain day.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,19 @@ struct SkySprite {
 // "_Clouds", and a sun under the horizon or with no disc has no sprites.
 void BuildSkySprites(const Environment& env, std::vector<SkySprite>& out);
 
+// One corner of a sky sprite's quad: the corner (-1 or 1 on each axis) and its sprite's data.
+struct SkySpriteVertex {
+  float corner[2] = {0.f, 0.f};
+  SkySprite sprite;
+};
+
+// The sprites as plain quads, four corners and two triangles (six indices) each, in order:
+// one non-instanced draw, since a software rasteriser sets up every instance of an
+// instanced draw as a draw of its own, which for a few hundred stars costs more than the
+// whole rest of the sky. Sprites past what 16-bit indices reach are left out.
+void BuildSkySpriteQuads(const std::vector<SkySprite>& sprites,
+                         std::vector<SkySpriteVertex>& vertices, std::vector<uint16_t>& indices);
+
 // Draws the sky behind whatever is already in the depth buffer (at the far plane, so it is
 // drawn after the opaque meshes and shades only the pixels they leave): the dome, then its
 // sprites, blended.
@@ -97,12 +111,14 @@ class SkyRenderer {
  private:
   GLuint domeProgram_ = 0, spriteProgram_ = 0;
   GLuint domeVao_ = 0, domeVbo_ = 0, domeIbo_ = 0;
-  GLuint spriteVao_ = 0, spriteCorners_ = 0, spriteInstances_ = 0;
+  GLuint spriteVao_ = 0, spriteVbo_ = 0, spriteIbo_ = 0;
   GLsizei domeIndexCount_ = 0;
-  GLsizei spriteCount_ = 0;
+  GLsizei spriteIndexCount_ = 0;
   Environment uploaded_;
   bool spritesValid_ = false;
   std::vector<SkySprite> sprites_;
+  std::vector<SkySpriteVertex> spriteVertices_;
+  std::vector<uint16_t> spriteIndices_;
   GLint uDomeViewRot_ = -1, uZenith_ = -1, uHorizon_ = -1, uSunDir_ = -1, uSunColor_ = -1,
         uSunDisc_ = -1;
   GLint uSpriteViewRot_ = -1, uTime_ = -1;

@@ -2,6 +2,7 @@
 // skinned weight tracking, material and sky reading, particle sprites. No GL context here.
 #include "render/scene_renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -479,6 +480,51 @@ TEST(SceneRendererSky, SpritesFollowStarsCloudsAndTheSunAndRepeatExactly) {
   }
 }
 
+// The sky's sprites go out as one plain draw: each sprite becomes a quad of its own four
+// corners, carrying its data, and as many sprites as 16-bit indices reach are kept.
+TEST(SceneRendererSky, SpriteQuadsKeepEverySpriteAndStayWithinShortIndices) {
+  Environment night;
+  night.sunDisc = 0;
+  night.stars = 1;
+  night.clouds = 1;
+  std::vector<render::SkySprite> sprites;
+  render::BuildSkySprites(night, sprites);
+  ASSERT_GT(sprites.size(), 400u);
+
+  std::vector<render::SkySpriteVertex> vertices;
+  std::vector<uint16_t> indices;
+  render::BuildSkySpriteQuads(sprites, vertices, indices);
+  ASSERT_EQ(vertices.size(), sprites.size() * 4);
+  ASSERT_EQ(indices.size(), sprites.size() * 6);
+  for (size_t q = 0; q < sprites.size(); ++q) {
+    std::set<std::pair<float, float>> corners;
+    for (size_t k = 0; k < 4; ++k) {
+      const render::SkySpriteVertex& v = vertices[q * 4 + k];
+      corners.insert({v.corner[0], v.corner[1]});
+      EXPECT_EQ(v.sprite.direction, sprites[q].direction) << q;
+      EXPECT_EQ(v.sprite.radius, sprites[q].radius) << q;
+      EXPECT_EQ(v.sprite.color, sprites[q].color) << q;
+    }
+    EXPECT_EQ(corners.size(), 4u) << "sprite " << q << " covers its whole square";
+    std::set<uint16_t> used(indices.begin() + static_cast<std::ptrdiff_t>(q * 6),
+                            indices.begin() + static_cast<std::ptrdiff_t>(q * 6 + 6));
+    EXPECT_EQ(used, (std::set<uint16_t>{
+                        static_cast<uint16_t>(q * 4), static_cast<uint16_t>(q * 4 + 1),
+                        static_cast<uint16_t>(q * 4 + 2), static_cast<uint16_t>(q * 4 + 3)}))
+        << "sprite " << q << " is drawn from its own corners only";
+  }
+
+  // More sprites than 16-bit indices can reach: the rest are left out, none wraps round.
+  const std::vector<render::SkySprite> many(20000, sprites[0]);
+  render::BuildSkySpriteQuads(many, vertices, indices);
+  EXPECT_EQ(vertices.size(), 65536u);
+  EXPECT_EQ(indices.size(), 65536u / 4 * 6);
+  EXPECT_EQ(*std::max_element(indices.begin(), indices.end()), 65535);
+
+  render::BuildSkySpriteQuads({}, vertices, indices);
+  EXPECT_TRUE(vertices.empty() && indices.empty()) << "no sprites, nothing left over";
+}
+
 // Every float a shipped material names must be one its shader reads: a misspelt name
 // would be ignored without a word.
 TEST(SceneRendererSky, ShippedMaterialsNameOnlyFloatsTheirShaderReads) {
@@ -486,8 +532,8 @@ TEST(SceneRendererSky, ShippedMaterialsNameOnlyFloatsTheirShaderReads) {
       "_HorizonR", "_HorizonG", "_HorizonB",     "_SunAzimuth", "_SunElevation", "_SunR",
       "_SunG",     "_SunB",     "_SunIntensity", "_SunDisc",    "_Ambient",      "_Stars",
       "_Clouds",   "_FogStart", "_FogEnd",       "_FogStrength"};
-  const std::set<std::string> surfaceFloats = {"_Specular", "_Smoothness", "_Rim", "_Emission",
-                                               "_Cull", "_SkyTint"};
+  const std::set<std::string> surfaceFloats = {"_Specular", "_Smoothness", "_Rim",
+                                               "_Emission", "_Cull",       "_SkyTint"};
   eng::AssetDatabase assets(eng::AssetDatabase::DefaultRoot());
   std::vector<Environment> skies;
   for (const auto& entry : std::filesystem::directory_iterator(assets.root() / "materials")) {
