@@ -45,16 +45,26 @@ TextureCache::Texture TextureCache::Upload(const SpriteImage& image) {
   return t;
 }
 
-const TextureCache::Texture& TextureCache::White() {
-  if (white_.id == 0) {
-    const unsigned char pixel[4] = {255, 255, 255, 255};
-    glGenTextures(1, &white_.id);
-    glBindTexture(GL_TEXTURE_2D, white_.id);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+namespace {
+
+// A 1 x 1 texture of one colour, made on first use.
+const TextureCache::Texture& OnePixel(TextureCache::Texture& texture,
+                                      const unsigned char (&rgba)[4]) {
+  if (texture.id == 0) {
+    glGenTextures(1, &texture.id);
+    glBindTexture(GL_TEXTURE_2D, texture.id);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   }
-  return white_;
+  return texture;
+}
+
+}  // namespace
+
+const TextureCache::Texture& TextureCache::White() {
+  static constexpr unsigned char kWhite[4] = {255, 255, 255, 255};
+  return OnePixel(white_, kWhite);
 }
 
 TextureCache::Texture TextureCache::Load(eng::AssetDatabase& assets, std::string_view path,
@@ -90,15 +100,8 @@ TextureCache::Texture TextureCache::Load(eng::AssetDatabase& assets, std::string
 }
 
 const TextureCache::Texture& TextureCache::Clear() {
-  if (clear_.id == 0) {
-    const unsigned char pixel[4] = {255, 255, 255, 0};
-    glGenTextures(1, &clear_.id);
-    glBindTexture(GL_TEXTURE_2D, clear_.id);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  }
-  return clear_;
+  static constexpr unsigned char kClear[4] = {255, 255, 255, 0};
+  return OnePixel(clear_, kClear);
 }
 
 void TextureCache::Store(Entry& entry, std::string_view path, Texture texture,
