@@ -205,7 +205,8 @@ int RunDesktop(GameSession& session, const AppOptions& options, std::FILE* out) 
 
   render::Renderer renderer;
   std::string error;
-  if (!renderer.Init(error)) {
+  // Every shader is waited for here, so one that does not build stops the start.
+  if (!renderer.Init(error) || !renderer.Finish(error)) {
     eng::log::Error("The renderer cannot start: " + error);
     glfwDestroyWindow(window);
     glfwTerminate();

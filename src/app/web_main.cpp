@@ -101,6 +101,17 @@ eng::Vec2 ToScreen(float x, float y) {
   return eng::Vec2{x * sx, static_cast<float>(app->height) - y * sy};
 }
 
+EM_JS(void, br_page_fail, (const char* message), {
+  if (Module['onFail']) Module['onFail'](UTF8ToString(message));
+});
+// A mark on the page's timeline (performance.mark), where start-up time goes.
+EM_JS(void, br_page_mark, (const char* name), { performance.mark(UTF8ToString(name)); });
+
+// The extensions the renderer may use: WebGL enables none unasked.
+void EnableExtensions() {
+  emscripten_webgl_enable_extension(app->context, "KHR_parallel_shader_compile");
+}
+
 EM_BOOL OnContextLost(int, const void*, void*) {
   eng::log::Warning("The WebGL context was lost; the game waits for it to come back");
   app->renderer.ContextLost();
@@ -111,6 +122,7 @@ EM_BOOL OnContextLost(int, const void*, void*) {
 
 EM_BOOL OnContextRestored(int, const void*, void*) {
   emscripten_webgl_make_context_current(app->context);
+  EnableExtensions();
   std::string error;
   if (!app->renderer.Init(error)) {
     eng::log::Error("The renderer cannot start again: " + error);
@@ -170,11 +182,22 @@ void Tick() {
     br_page_start_gyro();
   }
   app->renderer.Render(world, app->width, app->height);
+  if (!app->renderer.error().empty()) {
+    eng::log::Error("The renderer cannot go on: " + app->renderer.error());
+    br_page_fail("This browser cannot show the game: its WebGL 2 is missing a feature.");
+    emscripten_cancel_main_loop();
+    return;
+  }
   if (app->firstFrameShown && app->resolution.Frame(now / 1000.0, interval, fps))
     br_page_canvas_scale(app->resolution.scale());
   if (!app->firstFrameShown) {
     app->firstFrameShown = true;
+    br_page_mark("first frame");
     br_page_first_frame();
+    // The sound output after the first frame: making the page's audio context takes tens
+    // of milliseconds in a browser that has just started, and nothing is heard before the
+    // first touch anyway. The mixer is set to its rate before a sound can play.
+    web_audio::Open(world.audio());
   }
 }
 
@@ -479,9 +502,6 @@ EM_JS(void, br_pack_take, (char* out), {
   HEAPU8.set(Module['packedAssets'], out);
   Module['packedAssets'] = null;
 });
-EM_JS(void, br_page_fail, (const char* message), {
-  if (Module['onFail']) Module['onFail'](UTF8ToString(message));
-});
 // Whether the page was opened with ?qa: only then does a three-finger tap open the
 // tester's tools, which a multi-finger game would otherwise open by accident.
 EM_JS(int, br_page_wants_qa, (),
@@ -494,6 +514,7 @@ EM_JS(void, br_page_ready, (), {
 
 int main() {
   const double mainStart = emscripten_get_now();
+  br_page_mark("main");
   app = new WebApp();
   eng::log::RemoveSink(eng::log::DefaultSink());
   eng::log::AddSink(&app->logSink);
@@ -537,16 +558,17 @@ int main() {
     return 0;
   }
   emscripten_webgl_make_context_current(app->context);
+  EnableExtensions();
   // The page may have made the context already (web/index.html), with its own choice.
   EmscriptenWebGLContextAttributes made;
   if (emscripten_webgl_get_context_attributes(app->context, &made) == EMSCRIPTEN_RESULT_SUCCESS)
     app->antialias = made.antialias;
   const double contextReady = emscripten_get_now();
+  br_page_mark("context");
 
   RegisterEverything();
   app->world = std::make_unique<eng::World>(eng::Services{
       &app->prefs, &app->analytics, &app->social, &app->logWindow, &app->assets, &app->haptics});
-  web_audio::Open(app->world->audio());  // before the sounds are first played
   int w = 0, h = 0;
   emscripten_get_canvas_element_size("#canvas", &w, &h);
   app->width = std::max(w, 1);
@@ -556,6 +578,8 @@ int main() {
   app->resolution.Fix(br_page_fixed_scale());
   br_page_canvas_scale(app->resolution.scale());
 
+  // The shaders compile while the main scene loads; the first frame waits for those it
+  // draws with.
   if (!app->renderer.Init(error)) {
     eng::log::Error("The renderer cannot start: " + error);
     br_page_fail("This browser cannot show the game: its WebGL 2 is missing a feature.");
@@ -565,11 +589,14 @@ int main() {
   // milliseconds of each frame, under the game's own cover.
   app->renderer.DeferSprites(6.0);
   const double loadStart = emscripten_get_now();
+  br_page_mark("shaders started");
   app->main = LoadMainScene(*app->world);
+  br_page_mark("main scene");
   // Where the start-up time goes, in ms since navigation.
   const auto ms = [](double t) { return std::to_string(static_cast<int>(t)); };
   eng::log::Info("Started: main at " + ms(mainStart) + " ms, WebGL context at " + ms(contextReady) +
-                 ", renderer at " + ms(loadStart) + ", main scene at " + ms(emscripten_get_now()));
+                 ", shaders started at " + ms(loadStart) + ", main scene at " +
+                 ms(emscripten_get_now()));
   if (!app->main.game || !app->main.saveSystem) {
     br_page_fail("The game did not start; the console says why.");
     return 0;
@@ -583,5 +610,7 @@ int main() {
 
   br_page_ready();
   emscripten_set_main_loop(Tick, 0, EM_FALSE);
+  // The first frame now rather than at the next animation frame.
+  Tick();
   return 0;
 }

@@ -69,12 +69,9 @@ void SortBackToFront(std::vector<ParticleInstance>& sprites, eng::Vec3 eye, eng:
             });
 }
 
-bool ParticleRenderer::Init(std::string& error) {
-  program_ = CompileProgram("particles", kParticleVertex, kParticleFragment, error);
-  if (!program_) return false;
-  uViewProj_ = Uniform(program_, "uViewProj");
-  uRight_ = Uniform(program_, "uRight");
-  uUp_ = Uniform(program_, "uUp");
+void ParticleRenderer::Init() {
+  shader_.Start("particles", kParticleVertex, kParticleFragment);
+  program_ = 0;
 
   const float corners[] = {-0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
   glGenVertexArrays(1, &vao_);
@@ -96,13 +93,30 @@ bool ParticleRenderer::Init(std::string& error) {
   glVertexAttribDivisor(2, 1);
   glBindVertexArray(0);
   capacity_ = 0;
+}
+
+bool ParticleRenderer::Ready() {
+  if (program_) return true;
+  if (!shader_.Finish()) return false;
+  program_ = shader_.id();
+  uViewProj_ = Uniform(program_, "uViewProj");
+  uRight_ = Uniform(program_, "uRight");
+  uUp_ = Uniform(program_, "uUp");
   return true;
+}
+
+void ParticleRenderer::Poll() {
+  if (shader_.Completed()) Ready();
+}
+
+const std::string* ParticleRenderer::Error() const {
+  return shader_.failed() ? &shader_.error() : nullptr;
 }
 
 int ParticleRenderer::Draw(std::span<const ParticleInstance> sprites,
                            const eng::Mat4& viewProjection, eng::Vec3 cameraRight,
                            eng::Vec3 cameraUp) {
-  if (!program_ || sprites.empty()) return 0;
+  if (sprites.empty() || !Ready()) return 0;
   glBindBuffer(GL_ARRAY_BUFFER, instances_);
   const GLsizeiptr bytes = static_cast<GLsizeiptr>(sprites.size() * sizeof(ParticleInstance));
   if (sprites.size() > capacity_) {
@@ -124,13 +138,14 @@ int ParticleRenderer::Draw(std::span<const ParticleInstance> sprites,
 }
 
 void ParticleRenderer::ContextLost() {
+  shader_.Forget();
   program_ = 0;
   vao_ = corners_ = instances_ = 0;
   capacity_ = 0;
 }
 
 void ParticleRenderer::Release() {
-  if (program_) glDeleteProgram(program_);
+  shader_.Release();
   if (vao_) glDeleteVertexArrays(1, &vao_);
   if (corners_) glDeleteBuffers(1, &corners_);
   if (instances_) glDeleteBuffers(1, &instances_);

@@ -15,6 +15,7 @@
 #include "engine/math.h"
 #include "engine/particles.h"
 #include "render/gl.h"
+#include "render/gpu.h"
 
 namespace render {
 
@@ -34,7 +35,15 @@ void SortBackToFront(std::vector<ParticleInstance>& sprites, eng::Vec3 eye, eng:
 
 class ParticleRenderer {
  public:
-  bool Init(std::string& error);
+  // Starts compiling its shader (gpu.h, ShaderProgram) and makes its buffers.
+  void Init();
+  // Finishes its shader (waiting if need be) and looks up its uniforms, once; the first Draw
+  // with sprites does it. False when it did not build.
+  bool Ready();
+  // Finishes it only once the driver is done with it.
+  void Poll();
+  // The shader's error when it did not build, or null.
+  const std::string* Error() const;
   // One draw call for all `sprites` (none: nothing). Returns the draw calls made.
   int Draw(std::span<const ParticleInstance> sprites, const eng::Mat4& viewProjection,
            eng::Vec3 cameraRight, eng::Vec3 cameraUp);
@@ -42,7 +51,8 @@ class ParticleRenderer {
   void Release();
 
  private:
-  GLuint program_ = 0;
+  ShaderProgram shader_;
+  GLuint program_ = 0;  // once Ready
   GLuint vao_ = 0;
   GLuint corners_ = 0;
   GLuint instances_ = 0;

@@ -30,8 +30,31 @@ bool Renderer::Init(std::string& error) {
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
   mallopt(M_MMAP_THRESHOLD, 64 << 20);
 #endif
-  ready_ = scene_->Init(error) && ui_->Init(error);
+  ShaderProgram::DetectParallelCompile();
+  error_.clear();
+  ready_ = scene_->Init(error);
+  ui_->Init();
+  // The driver starts on the shaders now rather than when the first frame asks for them.
+  glFlush();
   return ready_;
+}
+
+bool Renderer::Finish(std::string& error) {
+  if (!ready_) return false;
+  scene_->Ready();
+  ui_->Ready();
+  if (CheckShaders()) return true;
+  error = error_;
+  return false;
+}
+
+bool Renderer::CheckShaders() {
+  const std::string* failed = scene_->Error();
+  if (!failed) failed = ui_->Error();
+  if (!failed) return true;
+  error_ = *failed;
+  ready_ = false;
+  return false;
 }
 
 namespace {
@@ -106,6 +129,8 @@ void Renderer::DeleteTarget() {
 void Renderer::Render(eng::World& world, int width, int height, float sceneScale) {
   stats_ = RenderStats{};
   if (!ready_ || width <= 0 || height <= 0) return;
+  scene_->Poll();
+  ui_->Poll();
   const int sw = std::clamp(static_cast<int>(std::lround(width * sceneScale)), 1, width);
   const int sh = std::clamp(static_cast<int>(std::lround(height * sceneScale)), 1, height);
   const bool scaled = (sw < width || sh < height) && UseTarget(sw, sh);
@@ -135,6 +160,7 @@ void Renderer::Render(eng::World& world, int width, int height, float sceneScale
   glViewport(0, 0, width, height);
   ui_->Draw(world, width, height, *textures_, stats_);
   if (spriteBudgetMs_ > 0.0) textures_->BuildDeferred(spriteBudgetMs_);
+  CheckShaders();
 }
 
 void Renderer::DeferSprites(double budgetMs) {

@@ -36,10 +36,18 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // Compiles the shaders and makes the shared GPU objects. False with `error` set when the
-  // context cannot run them. On glibc it also keeps freed heap memory in the process, for
-  // the driver's per-frame working memory.
+  // Starts compiling every shader (without waiting: gpu.h, ShaderProgram) and makes the
+  // shared GPU objects. On glibc it also keeps freed heap memory in the process, for the
+  // driver's per-frame working memory. A shader is finished once the driver is done with it
+  // or, at the latest, in the first frame that draws with it; one that does not build stops
+  // the drawing, and error() says which and why.
   bool Init(std::string& error);
+  // Waits for every shader Init started. False with `error` set (the shader's name and the
+  // driver's log) when one did not build; the renderer then draws nothing.
+  bool Finish(std::string& error);
+  // Why the renderer stopped: a shader that did not build ("<name>: <stage>: <log>"), or
+  // empty.
+  const std::string& error() const { return error_; }
 
   // Draws one frame into the default framebuffer of `width` x `height` pixels. The 3D view
   // is drawn at `sceneScale` of that size (0 < scale < 1: into an offscreen target of its
@@ -83,7 +91,11 @@ class Renderer {
   bool UseTarget(int width, int height);
   void DeleteTarget();
 
+  // Takes the first shader error of the parts, if any: the renderer stops.
+  bool CheckShaders();
+
   RenderStats stats_;
+  std::string error_;
   Target target_;
   double spriteBudgetMs_ = 0.0;
   GLuint stretchProgram_ = 0;

@@ -178,12 +178,39 @@ SceneRenderer::~SceneRenderer() = default;
 bool SceneRenderer::Init(std::string& error) {
   ready_ = false;
   for (int v = 0; v < kProgramVariants; ++v) {
-    if (IsVariant(v) && !programs_[v].Build(v, error)) return false;
+    if (IsVariant(v) && !programs_[v].Start(v, error)) return false;
   }
-  ready_ = sky_.Init(error) && particles_.Init(error);
-  if (ready_ && !instanceBuffer_) glGenBuffers(1, &instanceBuffer_);
+  sky_.Init();
+  particles_.Init();
+  if (!instanceBuffer_) glGenBuffers(1, &instanceBuffer_);
   instanceCapacity_ = 0;
-  return ready_;
+  ready_ = true;
+  return true;
+}
+
+bool SceneRenderer::Ready() {
+  bool ok = true;
+  for (int v = 0; v < kProgramVariants; ++v) {
+    if (IsVariant(v)) ok = programs_[v].Ready() && ok;
+  }
+  ok = sky_.Ready() && ok;
+  return particles_.Ready() && ok;
+}
+
+void SceneRenderer::Poll() {
+  for (MeshProgram& p : programs_) {
+    if (p.program.Completed()) p.Ready();
+  }
+  sky_.Poll();
+  particles_.Poll();
+}
+
+const std::string* SceneRenderer::Error() const {
+  for (const MeshProgram& p : programs_) {
+    if (p.program.failed()) return &p.program.error();
+  }
+  if (const std::string* e = sky_.Error()) return e;
+  return particles_.Error();
 }
 
 void SceneRenderer::Add(const GpuMesh& mesh, const eng::Material* material, const ObjectMatrices& m,
@@ -321,7 +348,10 @@ void SceneRenderer::DrawBatches(size_t begin, size_t end, const eng::Mat4& viewP
     const DrawItem& item = items_[order_[batch.first]];
     const Surface& s = item.surface;
     const int p = item.variant;
-    const MeshProgram& prog = programs_[p];
+    MeshProgram& prog = programs_[p];
+    // A program is finished where it is first drawn with; one that did not build draws
+    // nothing (the renderer reports it after the frame).
+    if (!prog.Ready()) continue;
     if (p != program) {
       program = p;
       glUseProgram(prog.id);
@@ -444,7 +474,7 @@ void SceneRenderer::Draw(eng::World& world, int width, int height, int screenWid
 }
 
 void SceneRenderer::ContextLost() {
-  for (MeshProgram& p : programs_) p.id = 0;
+  for (MeshProgram& p : programs_) p.Forget();
   instanceBuffer_ = 0;
   instanceCapacity_ = 0;
   sky_.ContextLost();

@@ -116,8 +116,16 @@ class SceneRenderer {
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
-  // Compiles its shaders and makes its shared buffers. False with `error` set.
+  // Starts compiling its shaders (gpu.h, ShaderProgram) and makes its shared buffers.
   bool Init(std::string& error);
+  // Finishes every shader, waiting for the driver where it is still at work. False when one
+  // did not build (Error says which).
+  bool Ready();
+  // Finishes the shaders the driver is done with, without waiting; the others finish where
+  // a draw first needs them.
+  void Poll();
+  // The error of a shader that did not build, or null.
+  const std::string* Error() const;
   // Draws `world` into the current framebuffer of `width` x `height` pixels, and sets the
   // main camera's screen size to the screen's (`screenWidth` x `screenHeight`, where touches
   // land; the same shape, larger when the view is drawn scaled down).

@@ -152,7 +152,7 @@ bool IsVariant(int v) {
   return !(v & kVariantShadowMap) || (v & kVariantTextured);
 }
 
-bool MeshProgram::Build(int variant, std::string& error) {
+bool MeshProgram::Start(int variant, std::string& error) {
   if (!IsVariant(variant)) {
     error = "mesh program: no variant " + std::to_string(variant);
     return false;
@@ -164,9 +164,15 @@ bool MeshProgram::Build(int variant, std::string& error) {
                                define("TEXTURED", variant & kVariantTextured) +
                                define("SHADOW_MAP", variant & kVariantShadowMap) +
                                define("GLOSSY", variant & kVariantGlossy) + kMeshFragment;
-  const std::string name = "mesh variant " + std::to_string(variant);
-  id = CompileProgram(name.c_str(), kMeshVertex, fragment.c_str(), error);
-  if (!id) return false;
+  id = 0;
+  program.Start("mesh variant " + std::to_string(variant), kMeshVertex, fragment.c_str());
+  return true;
+}
+
+bool MeshProgram::Ready() {
+  if (id) return true;
+  if (!program.Finish()) return false;
+  id = program.id();
   viewProj = Uniform(id, "uViewProj");
   color = Uniform(id, "uColor");
   surface = Uniform(id, "uSurface");
@@ -201,8 +207,13 @@ void MeshProgram::SetLight(const Lighting& l) const {
   Set3(ambientGround, l.ambientGround);
 }
 
+void MeshProgram::Forget() {
+  program.Forget();
+  id = 0;
+}
+
 void MeshProgram::Release() {
-  if (id) glDeleteProgram(id);
+  program.Release();
   id = 0;
 }
 

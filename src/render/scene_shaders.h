@@ -34,6 +34,7 @@
 
 #include "engine/math.h"
 #include "render/gl.h"
+#include "render/gpu.h"
 
 namespace eng {
 class Material;
@@ -85,19 +86,26 @@ struct Lighting {
   float fogStrength = 0.f;
 };
 
-// One linked mesh program with the locations its draws set.
+// One mesh program with the locations its draws set.
 struct MeshProgram {
-  GLuint id = 0;
+  ShaderProgram program;
+  GLuint id = 0;  // once Ready
   GLint viewProj = -1, color = -1, surface = -1, cameraPosition = -1, lightDirection = -1,
         lightColor = -1, ambientSky = -1, ambientGround = -1, fogColor = -1, fog = -1, baseMap = -1,
         shadowMap = -1;
 
-  // Compiles the program of a variant (IsVariant). False with `error` set.
-  bool Build(int variant, std::string& error);
+  // Starts compiling the program of a variant (IsVariant) without waiting for it. False with
+  // `error` set for an index that names no variant.
+  bool Start(int variant, std::string& error);
+  // Finishes it (waiting if the driver is still at work) and looks up its uniforms, once.
+  // False when it did not build: program.error() says why.
+  bool Ready();
   // Uploads the frame's camera and light (the program must be in use).
   void SetFrame(const eng::Mat4& viewProjection, const Lighting& lighting) const;
   // Uploads only the light: its direction, colour and ambient.
   void SetLight(const Lighting& lighting) const;
+  // The context is gone: forget the program without deleting it.
+  void Forget();
   void Release();
 };
 

@@ -230,19 +230,10 @@ void BuildSkySpriteQuads(const std::vector<SkySprite>& sprites,
   }
 }
 
-bool SkyRenderer::Init(std::string& error) {
-  domeProgram_ = CompileProgram("sky dome", kDomeVertex, kDomeFragment, error);
-  if (!domeProgram_) return false;
-  spriteProgram_ = CompileProgram("sky sprites", kSpriteVertex, kSpriteFragment, error);
-  if (!spriteProgram_) return false;
-  uDomeViewRot_ = Uniform(domeProgram_, "uViewRot");
-  uZenith_ = Uniform(domeProgram_, "uZenith");
-  uHorizon_ = Uniform(domeProgram_, "uHorizon");
-  uSunDir_ = Uniform(domeProgram_, "uSunDir");
-  uSunColor_ = Uniform(domeProgram_, "uSunColor");
-  uSunDisc_ = Uniform(domeProgram_, "uSunDisc");
-  uSpriteViewRot_ = Uniform(spriteProgram_, "uViewRot");
-  uTime_ = Uniform(spriteProgram_, "uTime");
+void SkyRenderer::Init() {
+  dome_.Start("sky dome", kDomeVertex, kDomeFragment);
+  sprite_.Start("sky sprites", kSpriteVertex, kSpriteFragment);
+  domeProgram_ = spriteProgram_ = 0;
 
   // The dome: rings of directions, joined into quads between neighbouring rings.
   std::vector<eng::Vec3> directions;
@@ -302,11 +293,36 @@ bool SkyRenderer::Init(std::string& error) {
                         field(sprite + offsetof(SkySprite, softness)));
   glBindVertexArray(0);
   spritesValid_ = false;
+}
+
+bool SkyRenderer::Ready() {
+  if (domeProgram_) return true;
+  const bool dome = dome_.Finish();
+  if (!sprite_.Finish() || !dome) return false;
+  domeProgram_ = dome_.id();
+  spriteProgram_ = sprite_.id();
+  uDomeViewRot_ = Uniform(domeProgram_, "uViewRot");
+  uZenith_ = Uniform(domeProgram_, "uZenith");
+  uHorizon_ = Uniform(domeProgram_, "uHorizon");
+  uSunDir_ = Uniform(domeProgram_, "uSunDir");
+  uSunColor_ = Uniform(domeProgram_, "uSunColor");
+  uSunDisc_ = Uniform(domeProgram_, "uSunDisc");
+  uSpriteViewRot_ = Uniform(spriteProgram_, "uViewRot");
+  uTime_ = Uniform(spriteProgram_, "uTime");
   return true;
 }
 
+void SkyRenderer::Poll() {
+  if ((dome_.Completed() || dome_.linked()) && (sprite_.Completed() || sprite_.linked())) Ready();
+}
+
+const std::string* SkyRenderer::Error() const {
+  if (dome_.failed()) return &dome_.error();
+  return sprite_.failed() ? &sprite_.error() : nullptr;
+}
+
 int SkyRenderer::Draw(const Environment& env, const eng::Mat4& viewRotation, float time) {
-  if (!domeProgram_) return 0;
+  if (!Ready()) return 0;
   glDepthMask(GL_FALSE);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_BLEND);
@@ -352,6 +368,8 @@ int SkyRenderer::Draw(const Environment& env, const eng::Mat4& viewRotation, flo
 }
 
 void SkyRenderer::ContextLost() {
+  dome_.Forget();
+  sprite_.Forget();
   domeProgram_ = spriteProgram_ = 0;
   domeVao_ = domeVbo_ = domeIbo_ = 0;
   spriteVao_ = spriteVbo_ = spriteIbo_ = 0;
@@ -360,8 +378,8 @@ void SkyRenderer::ContextLost() {
 }
 
 void SkyRenderer::Release() {
-  if (domeProgram_) glDeleteProgram(domeProgram_);
-  if (spriteProgram_) glDeleteProgram(spriteProgram_);
+  dome_.Release();
+  sprite_.Release();
   const GLuint arrays[] = {domeVao_, spriteVao_};
   const GLuint buffers[] = {domeVbo_, domeIbo_, spriteVbo_, spriteIbo_};
   for (GLuint a : arrays) {

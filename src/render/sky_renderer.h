@@ -36,6 +36,7 @@
 
 #include "engine/math.h"
 #include "render/gl.h"
+#include "render/gpu.h"
 
 namespace eng {
 class Material;
@@ -99,8 +100,15 @@ void BuildSkySpriteQuads(const std::vector<SkySprite>& sprites,
 // sprites, blended.
 class SkyRenderer {
  public:
-  // False with `error` set when a shader does not build.
-  bool Init(std::string& error);
+  // Starts compiling its shaders (gpu.h, ShaderProgram) and makes its buffers.
+  void Init();
+  // Finishes its shaders (waiting if need be) and looks up their uniforms, once; Draw does
+  // it when first called. False when one did not build.
+  bool Ready();
+  // Finishes them only once the driver is done with both.
+  void Poll();
+  // The error of a shader that did not build, or null.
+  const std::string* Error() const;
   // Two draw calls (one without sprites). `viewRotation` is the projection times the
   // camera's rotation alone, so the sky stays put however far the camera rides. Leaves
   // depth writes off, the depth test at LEQUAL and blending on.
@@ -109,7 +117,8 @@ class SkyRenderer {
   void Release();
 
  private:
-  GLuint domeProgram_ = 0, spriteProgram_ = 0;
+  ShaderProgram dome_, sprite_;
+  GLuint domeProgram_ = 0, spriteProgram_ = 0;  // once Ready
   GLuint domeVao_ = 0, domeVbo_ = 0, domeIbo_ = 0;
   GLuint spriteVao_ = 0, spriteVbo_ = 0, spriteIbo_ = 0;
   GLsizei domeIndexCount_ = 0;

@@ -268,12 +268,9 @@ UiRenderer::UiRenderer() {
 
 UiRenderer::~UiRenderer() = default;
 
-bool UiRenderer::Init(std::string& error) {
-  program_ = CompileProgram("ui", kVertexShader, kFragmentShader, error);
-  if (!program_) return false;
-  screenUniform_ = Uniform(program_, "uScreen");
-  textureUniform_ = Uniform(program_, "uTexture");
-  shadowUniform_ = Uniform(program_, "uShadowOffset");
+void UiRenderer::Init() {
+  shader_.Start("ui", kVertexShader, kFragmentShader);
+  program_ = 0;
 
   glGenVertexArrays(1, &vao_);
   glBindVertexArray(vao_);
@@ -307,7 +304,6 @@ bool UiRenderer::Init(std::string& error) {
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)),
                indices.data(), GL_STATIC_DRAW);
   glBindVertexArray(0);
-  return true;
 }
 
 namespace {
@@ -327,9 +323,27 @@ class CachedSprites final : public SpriteSource {
 
 }  // namespace
 
+bool UiRenderer::Ready() {
+  if (program_) return true;
+  if (!shader_.Finish()) return false;
+  program_ = shader_.id();
+  screenUniform_ = Uniform(program_, "uScreen");
+  textureUniform_ = Uniform(program_, "uTexture");
+  shadowUniform_ = Uniform(program_, "uShadowOffset");
+  return true;
+}
+
+void UiRenderer::Poll() {
+  if (shader_.Completed()) Ready();
+}
+
+const std::string* UiRenderer::Error() const {
+  return shader_.failed() ? &shader_.error() : nullptr;
+}
+
 void UiRenderer::Draw(eng::World& world, int width, int height, TextureCache& textures,
                       RenderStats& stats) {
-  if (!program_) return;
+  if (!Ready()) return;
   const bool fontDue = !deferFont_ || drewOnce_;
   drewOnce_ = true;
   if (fontDue && LoadFont(world.assets()) && fontTexture_ == 0) {
@@ -384,6 +398,7 @@ void UiRenderer::Draw(eng::World& world, int width, int height, TextureCache& te
 }
 
 void UiRenderer::ContextLost() {
+  shader_.Forget();
   program_ = 0;
   vao_ = 0;
   vertexBuffer_ = 0;
@@ -392,7 +407,7 @@ void UiRenderer::ContextLost() {
 }
 
 void UiRenderer::Release() {
-  if (program_) glDeleteProgram(program_);
+  shader_.Release();
   if (vao_) glDeleteVertexArrays(1, &vao_);
   if (vertexBuffer_) glDeleteBuffers(1, &vertexBuffer_);
   if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);

@@ -35,6 +35,7 @@
 #include "engine/ui/rect_transform.h"
 #include "render/font_atlas.h"
 #include "render/gl.h"
+#include "render/gpu.h"
 #include "render/renderer.h"
 #include "render/texture_cache.h"
 
@@ -106,8 +107,15 @@ class UiRenderer {
   UiRenderer(const UiRenderer&) = delete;
   UiRenderer& operator=(const UiRenderer&) = delete;
 
-  // Compiles its shaders and makes its shared buffers. False with `error` set.
-  bool Init(std::string& error);
+  // Starts compiling its shader (gpu.h, ShaderProgram) and makes its shared buffers.
+  void Init();
+  // Finishes its shader (waiting if need be) and looks up its uniforms, once; Draw does it
+  // when first called. False when it did not build.
+  bool Ready();
+  // Finishes it only once the driver is done with it.
+  void Poll();
+  // The shader's error when it did not build, or null.
+  const std::string* Error() const;
   // Draws `world` into the current framebuffer of `width` x `height` pixels.
   void Draw(eng::World& world, int width, int height, TextureCache& textures, RenderStats& stats);
   // Forgets every GPU object without deleting it (the context is gone).
@@ -141,7 +149,8 @@ class UiRenderer {
   std::vector<eng::ui::Canvas*> roots_;  // scratch, kept between frames
   UiBatch batch_;
 
-  GLuint program_ = 0;
+  ShaderProgram shader_;
+  GLuint program_ = 0;  // once Ready
   GLuint vao_ = 0;
   GLuint vertexBuffer_ = 0;
   GLuint indexBuffer_ = 0;

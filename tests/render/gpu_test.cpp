@@ -1,0 +1,174 @@
+// Shader programs built without waiting (render/gpu.h) on a real GL ES 3 context: Mesa's
+// software driver through EGL without a window or display. Skipped where there is none.
+#include "render/gpu.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class GpuTest : public ::testing::Test {
+ protected:
+  // One display for the process, never terminated: the driver keeps allocations that only
+  // its own globals reach, which the leak check would report once it is unloaded.
+  static EGLDisplay Display() {
+    static const EGLDisplay display = [] {
+      const auto platformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+          eglGetProcAddress("eglGetPlatformDisplayEXT"));
+      EGLDisplay d = platformDisplay ? platformDisplay(EGL_PLATFORM_SURFACELESS_MESA,
+                                                       EGL_DEFAULT_DISPLAY, nullptr)
+                                     : EGL_NO_DISPLAY;
+      return d != EGL_NO_DISPLAY && eglInitialize(d, nullptr, nullptr) ? d : EGL_NO_DISPLAY;
+    }();
+    return display;
+  }
+
+  void SetUp() override {
+    display_ = Display();
+    if (display_ == EGL_NO_DISPLAY) GTEST_SKIP() << "no EGL display without a window here";
+    eglBindAPI(EGL_OPENGL_ES_API);
+    const EGLint config[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_NONE};
+    EGLConfig chosen = nullptr;
+    EGLint count = 0;
+    eglChooseConfig(display_, config, &chosen, 1, &count);
+    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
+    context_ = eglCreateContext(display_, count ? chosen : nullptr, EGL_NO_CONTEXT, attributes);
+    if (context_ == EGL_NO_CONTEXT ||
+        !eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) {
+      GTEST_SKIP() << "no GL ES 3 context without a window here";
+    }
+    render::ShaderProgram::DetectParallelCompile();
+  }
+  void TearDown() override {
+    if (context_ != EGL_NO_CONTEXT) {
+      eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+      eglDestroyContext(display_, context_);
+    }
+  }
+
+  EGLDisplay display_ = EGL_NO_DISPLAY;
+  EGLContext context_ = EGL_NO_CONTEXT;
+};
+
+const char* kVertex = R"(#version 300 es
+layout(location = 0) in vec2 aPosition;
+uniform vec2 uOffset;
+out vec2 vUv;
+void main() {
+  vUv = aPosition;
+  gl_Position = vec4(aPosition + uOffset, 0.0, 1.0);
+}
+)";
+const char* kFragment = R"(#version 300 es
+precision mediump float;
+uniform vec4 uColor;
+in vec2 vUv;
+out vec4 fragColor;
+void main() {
+  fragColor = uColor * vec4(vUv, 1.0, 1.0);
+}
+)";
+const char* kBrokenVertex = R"(#version 300 es
+void main() {
+  gl_Position = undefinedThing;
+}
+)";
+const char* kBrokenFragment = R"(#version 300 es
+precision mediump float;
+out vec4 fragColor;
+void main() {
+  fragColor = vec3(1.0);
+}
+)";
+// Compiles on its own, but its input does not match the vertex stage's output.
+const char* kMismatchedFragment = R"(#version 300 es
+precision mediump float;
+in vec3 vUv;
+out vec4 fragColor;
+void main() {
+  fragColor = vec4(vUv, 1.0);
+}
+)";
+
+TEST_F(GpuTest, ProgramsFinishLinkedOrWithTheFailingStageNamed) {
+  struct Case {
+    const char* name;
+    const char* vertex;
+    const char* fragment;
+    const char* error;  // the start of the error; null: it links
+  };
+  const Case cases[] = {
+      {"good", kVertex, kFragment, nullptr},
+      {"bad vertex", kBrokenVertex, kFragment, "bad vertex: vertex shader: "},
+      {"bad fragment", kVertex, kBrokenFragment, "bad fragment: fragment shader: "},
+      {"mismatch", kVertex, kMismatchedFragment, "mismatch: link: "},
+  };
+  // Every program is started before any is finished, as the renderer does.
+  render::ShaderProgram programs[std::size(cases)];
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    programs[i].Start(cases[i].name, cases[i].vertex, cases[i].fragment);
+    EXPECT_TRUE(programs[i].pending());
+    EXPECT_EQ(programs[i].id(), 0u) << "no id before the outcome is read";
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    render::ShaderProgram& p = programs[i];
+    const bool linked = p.Finish();
+    EXPECT_EQ(linked, cases[i].error == nullptr);
+    EXPECT_EQ(p.Finish(), linked) << "a second Finish says the same";
+    if (linked) {
+      EXPECT_TRUE(p.linked());
+      ASSERT_NE(p.id(), 0u);
+      EXPECT_GE(render::Uniform(p.id(), "uOffset"), 0);
+      EXPECT_GE(render::Uniform(p.id(), "uColor"), 0);
+      EXPECT_TRUE(p.error().empty());
+    } else {
+      EXPECT_TRUE(p.failed());
+      EXPECT_EQ(p.id(), 0u);
+      EXPECT_EQ(p.error().rfind(cases[i].error, 0), 0u) << p.error();
+      // The driver's own log follows, not a stand-in.
+      EXPECT_GT(p.error().size(), std::string(cases[i].error).size() + 8) << p.error();
+      EXPECT_EQ(p.error().find("(no log)"), std::string::npos) << p.error();
+    }
+    p.Release();
+    EXPECT_FALSE(p.linked() || p.pending());
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GpuTest, CompletionIsReportedOnlyWhereTheDriverCompilesInParallel) {
+  render::ShaderProgram p;
+  EXPECT_FALSE(p.Completed()) << "a program never started is not pending";
+  EXPECT_FALSE(p.Finish());
+  p.Start("polled", kVertex, kFragment);
+  bool completed = p.Completed();
+  if (render::ShaderProgram::parallelCompile()) {
+    // The driver says when it is done; Finish then reads the outcome at once.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!completed && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      completed = p.Completed();
+    }
+    EXPECT_TRUE(completed);
+  } else {
+    EXPECT_FALSE(completed) << "without the extension only Finish reads the outcome";
+  }
+  EXPECT_TRUE(p.Finish());
+  EXPECT_FALSE(p.Completed()) << "a finished program is no longer pending";
+  // The one-call form hands the program over.
+  std::string error;
+  const GLuint id = render::CompileProgram("whole", kVertex, kFragment, error);
+  EXPECT_NE(id, 0u);
+  EXPECT_TRUE(error.empty());
+  glDeleteProgram(id);
+  EXPECT_EQ(render::CompileProgram("whole", kVertex, kBrokenFragment, error), 0u);
+  EXPECT_EQ(error.rfind("whole: fragment shader: ", 0), 0u) << error;
+}
+
+}  // namespace
