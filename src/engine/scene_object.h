@@ -29,7 +29,10 @@ class Scene;
 struct PooledCopy;
 class World;
 
+// Scene objects live in slot storage (slot_storage.h): packed, never moved while they exist.
 class SceneObject final : public Tracked {
+  BR_SLOT_STORAGE(SceneObject)
+
  public:
   SceneObject(std::string name, World* world);
   ~SceneObject() override;
