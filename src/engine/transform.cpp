@@ -20,6 +20,11 @@ void Transform::DeriveMatrix() const {
   stale_ &= ~kStaleMatrix;
 }
 
+void Transform::DeriveInverse() const {
+  worldInverse_ = glm::inverse(LocalToWorldMatrix());
+  stale_ &= ~kStaleInverse;
+}
+
 void Transform::MarkStale() {
   stale_ = kStaleAll;
   if (!childDerived_) return;

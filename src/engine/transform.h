@@ -1,12 +1,12 @@
 // The placement of a scene object: local position, rotation and scale relative to the
 // parent, and the ordered list of children.
 //
-// World values (matrix, rotation, scale) are worked out from the parent chain on the first
-// read after a change and kept until the next one: a change to a transform marks it and its
-// descendants stale, so a change to a parent is seen at once by every descendant, and a read
-// of an unchanged one does not walk its ancestors. A kept value is the number a fresh
-// derivation would give (the same operations in the same order). Rotations follow the
-// engine's conventions (math.h): left-handed, y up, Euler angles in degrees applied z, x, y.
+// World values (matrix and its inverse, rotation, scale) are worked out from the parent chain on
+// the first read after a change and kept until the next one: a change to a transform marks it and
+// its descendants stale, so a change to a parent is seen at once by every descendant, and a read of
+// an unchanged one does not walk its ancestors. A kept value is the number a fresh derivation would
+// give (the same operations in the same order). Rotations follow the engine's conventions (math.h):
+// left-handed, y up, Euler angles in degrees applied z, x, y.
 #pragma once
 
 #include <cstdint>
@@ -74,7 +74,10 @@ class Transform {
     if (stale_ & kStaleMatrix) DeriveMatrix();
     return world_;
   }
-  Mat4 WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
+  const Mat4& WorldToLocalMatrix() const {
+    if (stale_ & kStaleInverse) DeriveInverse();
+    return worldInverse_;
+  }
   Vec3 TransformPoint(const Vec3& local) const;
   Vec3 InverseTransformPoint(const Vec3& world) const;
   Vec3 TransformDirection(const Vec3& local) const { return rotation() * local; }
@@ -130,6 +133,7 @@ class Transform {
   // a transform that is stale already.
   void MarkStale();
   void DeriveMatrix() const;
+  void DeriveInverse() const;
   void OwnCollidersShifted();
   // Its object's own colliders find their place in physics again at the next query (its
   // layer or its parent changed).
@@ -153,12 +157,20 @@ class Transform {
   const Physics* groupPhysics_ = nullptr;
   uint32_t movedEpoch_ = 0;  // the physics pass it last told its colliders about
 
-  enum : uint8_t { kStaleMatrix = 1, kStaleRotation = 2, kStaleScale = 4, kStaleAll = 7 };
+  enum : uint8_t {
+    kStaleMatrix = 1,
+    kStaleRotation = 2,
+    kStaleScale = 4,
+    kStaleInverse = 8,
+    kStaleAll = 15
+  };
   mutable uint8_t stale_ = kStaleAll;  // which of the kept world values need deriving
   // A child may hold a derived value. Without one, a change need not visit the children
   // (thirty bubbles under a posed body are never read between two poses).
   mutable bool childDerived_ = false;
   mutable Mat4 world_{1.f};
+  // Kept too: the children of a stage set their world positions through it by the thousand.
+  mutable Mat4 worldInverse_{1.f};
   mutable Quat worldRotation_{1.f, 0.f, 0.f, 0.f};
   mutable Vec3 worldScale_{1.f};
 };

@@ -104,6 +104,7 @@ TEST_F(Transforms, KeptWorldValuesMatchAFreshDerivationAfterEveryChange) {
     const Transform& t = o.transform();
     const Derived want = DeriveAfresh(t);
     EXPECT_TRUE(t.LocalToWorldMatrix() == want.matrix) << "step " << step;
+    EXPECT_TRUE(t.WorldToLocalMatrix() == glm::inverse(want.matrix)) << "step " << step;
     EXPECT_TRUE(t.rotation() == want.rotation) << "step " << step;
     EXPECT_TRUE(t.lossyScale() == want.scale) << "step " << step;
     EXPECT_TRUE(t.position() == want.position) << "step " << step;
