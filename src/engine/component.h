@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "engine/routine.h"
+#include "engine/slot_storage.h"
 #include "engine/tracked.h"
 
 namespace eng {
@@ -125,8 +126,10 @@ constexpr uint32_t OverriddenHooks() {
 }
 }  // namespace detail
 
-// Declares the boilerplate of a concrete component type.
+// Declares the boilerplate of a concrete component type. Its components live in the type's
+// slot storage (slot_storage.h): packed, and never moved while they exist.
 #define BR_COMPONENT(Type)                                                   \
+  BR_SLOT_STORAGE(Type)                                                      \
  public:                                                                     \
   static constexpr const char* kTypeName = #Type;                            \
   const ::eng::ComponentType& type() const override {                        \

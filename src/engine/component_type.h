@@ -574,6 +574,8 @@ struct ComponentType {
   Component* (*constructAt)(void* storage);
   // Runs the component's destructor and returns its storage, which `new` gave.
   void* (*destroyKeepStorage)(Component* component);
+  // Gives back storage that `destroyKeepStorage` returned.
+  void (*freeStorage)(void* storage);
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;  // named operations, in declaration order
   // The per-frame and per-step hooks the type overrides (ComponentHooks bits), so that the
@@ -612,7 +614,7 @@ concept HasMethods = requires(Methods<T>& m) {
 
 template <class T>
 ComponentType MakeType() {
-  ComponentType t{T::kTypeName, 0, nullptr, nullptr, nullptr, {}, {}};
+  ComponentType t{T::kTypeName, 0, nullptr, nullptr, nullptr, nullptr, {}, {}};
   if constexpr (HasCreationOrder<T>) t.creationOrder = T::kCreationOrder;
   if constexpr (requires { T::OverriddenHooks(); }) t.hooks = T::OverriddenHooks();
   if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
@@ -623,6 +625,7 @@ ComponentType MakeType() {
       typed->~T();
       return static_cast<void*>(typed);
     };
+    t.freeStorage = [](void* storage) { T::operator delete(storage, sizeof(T)); };
   }
   if constexpr (HasFields<T>) {
     Fields<T> f(t.fields);

@@ -8,12 +8,24 @@ namespace eng {
 
 Scene::~Scene() = default;
 
-SceneObject& Scene::CreateObject(std::string name, SceneObject* parent, bool dormant) {
+namespace {
+// The place of the entry numbered `seq` in a list whose numbers are `seqs`.
+size_t PlaceOf(const std::vector<uint64_t>& seqs, uint64_t seq) {
+  return static_cast<size_t>(std::lower_bound(seqs.begin(), seqs.end(), seq) - seqs.begin());
+}
+}  // namespace
+
+void Scene::AppendObject(std::unique_ptr<SceneObject> object) {
   CompactIfSparse();
-  objects_.push_back(std::make_unique<SceneObject>(std::move(name), world_));
+  object->scene_ = this;
+  object->sceneSeq_ = nextSeq_++;
+  objectSeqs_.push_back(object->sceneSeq_);
+  objects_.push_back(std::move(object));
+}
+
+SceneObject& Scene::CreateObject(std::string name, SceneObject* parent, bool dormant) {
+  AppendObject(std::make_unique<SceneObject>(std::move(name), world_));
   SceneObject& o = *objects_.back();
-  o.scene_ = this;
-  o.sceneSlot_ = static_cast<uint32_t>(objects_.size() - 1);
   o.live_ = live_ && !dormant;
   if (parent) {
     o.transform_.parent_ = &parent->transform_;
@@ -37,40 +49,47 @@ SceneObject* Scene::Find(std::string_view path) const {
 }
 
 void Scene::AddRoot(SceneObject* object) {
-  if (object->rootSlot_ >= 0) return;
+  if (object->rootSeq_ != 0) return;
   CompactIfSparse();
-  object->rootSlot_ = static_cast<int32_t>(roots_.size());
+  object->rootSeq_ = nextSeq_++;
+  rootSeqs_.push_back(object->rootSeq_);
   roots_.push_back(object);
 }
 
 void Scene::RemoveRoot(SceneObject* object) {
-  const int32_t slot = object->rootSlot_;
-  if (slot < 0 || static_cast<size_t>(slot) >= roots_.size() || roots_[slot] != object) return;
+  if (object->rootSeq_ == 0) return;
+  const size_t slot = PlaceOf(rootSeqs_, object->rootSeq_);
+  if (slot >= roots_.size() || roots_[slot] != object) return;
   roots_[slot] = nullptr;
-  object->rootSlot_ = -1;
-  ++rootHoles_;
+  object->rootSeq_ = 0;
+  if (rootHoles_++ == 0 || slot < firstRootHole_) firstRootHole_ = slot;
 }
 
 void Scene::Compact() const {
   if (objectHoles_ > 0) {
-    size_t out = 0;
-    for (size_t i = 0; i < objects_.size(); ++i) {
+    size_t out = firstObjectHole_;
+    for (size_t i = out; i < objects_.size(); ++i) {
       if (!objects_[i]) continue;
-      objects_[i]->sceneSlot_ = static_cast<uint32_t>(out);
-      if (out != i) objects_[out] = std::move(objects_[i]);
+      if (out != i) {
+        objects_[out] = std::move(objects_[i]);
+        objectSeqs_[out] = objectSeqs_[i];
+      }
       ++out;
     }
     objects_.resize(out);
+    objectSeqs_.resize(out);
     objectHoles_ = 0;
   }
   if (rootHoles_ > 0) {
-    size_t out = 0;
-    for (SceneObject* r : roots_) {
-      if (!r) continue;
-      r->rootSlot_ = static_cast<int32_t>(out);
-      roots_[out++] = r;
+    size_t out = firstRootHole_;
+    for (size_t i = out; i < roots_.size(); ++i) {
+      if (!roots_[i]) continue;
+      roots_[out] = roots_[i];
+      rootSeqs_[out] = rootSeqs_[i];
+      ++out;
     }
     roots_.resize(out);
+    rootSeqs_.resize(out);
     rootHoles_ = 0;
   }
 }
@@ -85,18 +104,16 @@ void Scene::CompactIfSparse() const {
 std::unique_ptr<SceneObject> Scene::Take(SceneObject* object) {
   UnindexTag(*object);
   RemoveRoot(object);
-  std::unique_ptr<SceneObject> owned = std::move(objects_[object->sceneSlot_]);
-  ++objectHoles_;
+  const size_t slot = PlaceOf(objectSeqs_, object->sceneSeq_);
+  std::unique_ptr<SceneObject> owned = std::move(objects_[slot]);
+  if (objectHoles_++ == 0 || slot < firstObjectHole_) firstObjectHole_ = slot;
   object->scene_ = nullptr;
   return owned;
 }
 
 void Scene::Adopt(std::unique_ptr<SceneObject> object) {
-  CompactIfSparse();
   SceneObject& o = *object;
-  o.scene_ = this;
-  o.sceneSlot_ = static_cast<uint32_t>(objects_.size());
-  objects_.push_back(std::move(object));
+  AppendObject(std::move(object));
   IndexTag(o);
 }
 
@@ -119,14 +136,13 @@ void Scene::MoveSubtree(SceneObject* object, Scene& to) {
   subtree.clear();
   CollectSubtree(object, subtree);
   // In creation order, as the objects were listed here.
-  std::sort(subtree.begin(), subtree.end(), [](const SceneObject* a, const SceneObject* b) {
-    return a->sceneSlot_ < b->sceneSlot_;
-  });
+  std::sort(subtree.begin(), subtree.end(),
+            [](const SceneObject* a, const SceneObject* b) { return a->sceneSeq_ < b->sceneSeq_; });
   for (SceneObject* o : subtree) {
-    const int32_t rootSlot = o->rootSlot_;
+    const bool root = o->rootSeq_ != 0;
     std::unique_ptr<SceneObject> owned = Take(o);
     to.Adopt(std::move(owned));
-    if (rootSlot >= 0) to.AddRoot(o);
+    if (root) to.AddRoot(o);
   }
   subtree.clear();
 }
@@ -151,7 +167,7 @@ void Scene::IndexTag(SceneObject& object) {
   // Kept in creation order: an object retagged late goes where it was made.
   auto at = std::upper_bound(
       list->objects.begin(), list->objects.end(), &object,
-      [](const SceneObject* a, const SceneObject* b) { return a->sceneSlot_ < b->sceneSlot_; });
+      [](const SceneObject* a, const SceneObject* b) { return a->sceneSeq_ < b->sceneSeq_; });
   list->objects.insert(at, &object);
   object.tagIndexed_ = true;
 }

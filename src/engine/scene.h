@@ -63,7 +63,8 @@ class Scene {
   // scene of thousands costs the same as out of a scene of ten (coins come and go by the
   // dozen every frame). Additions go to the end, holes or not; they close the holes only
   // once those are a quarter of the list, so the list stays bounded and a frame that
-  // spawns and destroys by the dozen walks it about once.
+  // spawns and destroys by the dozen walks it about once. Closing up starts at the first
+  // hole and moves list entries only: no object is written.
   void AddRoot(SceneObject* object);
   void RemoveRoot(SceneObject* object);
   // Moves an object and its descendants (in their creation order) to the end of `to`.
@@ -75,6 +76,7 @@ class Scene {
   void Release(SceneObject* object);
   void Compact() const;
   void CompactIfSparse() const;
+  void AppendObject(std::unique_ptr<SceneObject> object);
 
   // Tags are indexed so that a lookup by tag, done by every flying coin every frame, reads
   // a short list instead of the whole scene. "Untagged" is not indexed.
@@ -96,8 +98,16 @@ class Scene {
   World* world_;
   mutable std::vector<std::unique_ptr<SceneObject>> objects_;  // null where one left
   mutable std::vector<SceneObject*> roots_;                    // null where one left
+  // The numbers of the entries (sceneSeq_, rootSeq_), holes included: sorted, so an
+  // object's place is a search of these rather than a number kept in the object.
+  mutable std::vector<uint64_t> objectSeqs_;
+  mutable std::vector<uint64_t> rootSeqs_;
+  uint64_t nextSeq_ = 1;
   mutable size_t objectHoles_ = 0;
   mutable size_t rootHoles_ = 0;
+  // The first hole of each list: closing up moves only what lies after it.
+  mutable size_t firstObjectHole_ = 0;
+  mutable size_t firstRootHole_ = 0;
   std::vector<TagList> tags_;
 };
 

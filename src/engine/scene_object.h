@@ -29,7 +29,10 @@ class Scene;
 struct PooledCopy;
 class World;
 
+// Scene objects live in slot storage (slot_storage.h): packed, never moved while they exist.
 class SceneObject final : public Tracked {
+  BR_SLOT_STORAGE(SceneObject)
+
  public:
   SceneObject(std::string name, World* world);
   ~SceneObject() override;
@@ -118,8 +121,10 @@ class SceneObject final : public Tracked {
   std::vector<std::unique_ptr<Component>> components_;
   Scene* scene_ = nullptr;
   World* world_ = nullptr;
-  uint32_t sceneSlot_ = 0;  // its place in the scene's object list
-  int32_t rootSlot_ = -1;   // its place in the scene's root list, or -1
+  // Its number in the scene's object list and root list (0: not a root), rising in list
+  // order. The scene finds it by number, so closing up a list never writes to its objects.
+  uint64_t sceneSeq_ = 0;
+  uint64_t rootSeq_ = 0;
   bool tagIndexed_ = false;
   // The pooled template copy this object belongs to (template_pool.h), or null.
   PooledCopy* pooledCopy_ = nullptr;

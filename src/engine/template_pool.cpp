@@ -10,7 +10,7 @@ namespace eng {
 TemplatePool::~TemplatePool() {
   for (auto& record : records_) {
     for (PooledCopy::Member& m : record->members) {
-      for (void* storage : m.storage) ::operator delete(storage);
+      for (size_t k = 0; k < m.storage.size(); ++k) m.types[k]->freeStorage(m.storage[k]);
       m.storage.clear();
       m.held.reset();
     }
@@ -101,7 +101,7 @@ PooledCopy* TemplatePool::TakeParked(const SceneObject& original) {
 
 void TemplatePool::Free(PooledCopy* copy) {
   for (PooledCopy::Member& m : copy->members) {
-    for (void* storage : m.storage) ::operator delete(storage);
+    for (size_t k = 0; k < m.storage.size(); ++k) m.types[k]->freeStorage(m.storage[k]);
     m.storage.clear();
     m.held.reset();
   }

@@ -9,9 +9,29 @@
 
 namespace eng {
 
-Mat4 Transform::LocalToWorldMatrix() const {
+void Transform::DeriveMatrix() const {
   const Mat4 local = TRS(localPosition_, localRotation_, localScale_);
-  return parent_ ? parent_->LocalToWorldMatrix() * local : local;
+  if (parent_) {
+    world_ = parent_->LocalToWorldMatrix() * local;
+    parent_->childDerived_ = true;
+  } else {
+    world_ = local;
+  }
+  stale_ &= ~kStaleMatrix;
+}
+
+void Transform::DeriveInverse() const {
+  worldInverse_ = glm::inverse(LocalToWorldMatrix());
+  stale_ &= ~kStaleInverse;
+}
+
+void Transform::MarkStale() {
+  stale_ = kStaleAll;
+  if (!childDerived_) return;
+  childDerived_ = false;
+  for (Transform* child : children_) {
+    if (child->stale_ != kStaleAll) child->MarkStale();
+  }
 }
 
 Vec3 Transform::position() const {
@@ -19,11 +39,23 @@ Vec3 Transform::position() const {
 }
 
 Quat Transform::rotation() const {
-  return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+  if (!parent_) return localRotation_;
+  if (stale_ & kStaleRotation) {
+    worldRotation_ = glm::normalize(parent_->rotation() * localRotation_);
+    parent_->childDerived_ = true;
+    stale_ &= ~kStaleRotation;
+  }
+  return worldRotation_;
 }
 
 Vec3 Transform::lossyScale() const {
-  return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+  if (!parent_) return localScale_;
+  if (stale_ & kStaleScale) {
+    worldScale_ = parent_->lossyScale() * localScale_;
+    parent_->childDerived_ = true;
+    stale_ &= ~kStaleScale;
+  }
+  return worldScale_;
 }
 
 Vec3 Transform::TransformPoint(const Vec3& local) const {
@@ -137,6 +169,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
     oldScene->RemoveRoot(&owner_);
   }
   parent_ = parent;
+  MarkStale();  // a new chain of ancestors
   for (Transform* t = parent_; t && colliders_; t = t->parent_) t->colliders_ += colliders_;
   Scene* newScene = parent ? parent->owner_.scene() : oldScene;
   if (parent) {
@@ -155,6 +188,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
     localScale_ = Vec3(parentScale.x != 0.f ? worldScale.x / parentScale.x : worldScale.x,
                        parentScale.y != 0.f ? worldScale.y / parentScale.y : worldScale.y,
                        parentScale.z != 0.f ? worldScale.z / parentScale.z : worldScale.z);
+    MarkStale();
   }
   CollidersRegrouped();  // its own colliders may belong to another group now
   if (colliders_ != 0) {

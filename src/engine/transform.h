@@ -1,9 +1,12 @@
 // The placement of a scene object: local position, rotation and scale relative to the
 // parent, and the ordered list of children.
 //
-// World values are derived from the parent chain on every read; nothing is cached, so a
-// change to a parent is seen at once by every descendant. Rotations follow the engine's
-// conventions (math.h): left-handed, y up, Euler angles in degrees applied z, x, y.
+// World values (matrix and its inverse, rotation, scale) are worked out from the parent chain on
+// the first read after a change and kept until the next one: a change to a transform marks it and
+// its descendants stale, so a change to a parent is seen at once by every descendant, and a read of
+// an unchanged one does not walk its ancestors. A kept value is the number a fresh derivation would
+// give (the same operations in the same order). Rotations follow the engine's conventions (math.h):
+// left-handed, y up, Euler angles in degrees applied z, x, y.
 #pragma once
 
 #include <cstdint>
@@ -67,8 +70,14 @@ class Transform {
   Vec3 up() const { return Up(rotation()); }
   Vec3 right() const { return Right(rotation()); }
 
-  Mat4 LocalToWorldMatrix() const;
-  Mat4 WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
+  const Mat4& LocalToWorldMatrix() const {
+    if (stale_ & kStaleMatrix) DeriveMatrix();
+    return world_;
+  }
+  const Mat4& WorldToLocalMatrix() const {
+    if (stale_ & kStaleInverse) DeriveInverse();
+    return worldInverse_;
+  }
   Vec3 TransformPoint(const Vec3& local) const;
   Vec3 InverseTransformPoint(const Vec3& world) const;
   Vec3 TransformDirection(const Vec3& local) const { return rotation() * local; }
@@ -111,6 +120,7 @@ class Transform {
   // hear every change of its own values when they are grouped: a group of siblings'
   // colliders measures again.
   void Moved() {
+    if (stale_ != kStaleAll) MarkStale();
     if (groupedOwn_ != 0) OwnCollidersShifted();
     if (colliders_ != 0 && movedEpoch_ != detail::g_placementEpoch) NotifyMoved();
   }
@@ -118,6 +128,12 @@ class Transform {
     if (colliders_ != 0 && movedEpoch_ != detail::g_placementEpoch) NotifyMoved();
   }
   void NotifyMoved();
+  // Marks the kept world values of this transform and its descendants stale. A stale value
+  // has stale values below it (a value is derived from its parent's), so the walk stops at
+  // a transform that is stale already.
+  void MarkStale();
+  void DeriveMatrix() const;
+  void DeriveInverse() const;
   void OwnCollidersShifted();
   // Its object's own colliders find their place in physics again at the next query (its
   // layer or its parent changed).
@@ -140,6 +156,23 @@ class Transform {
   uint32_t firstGroup_ = 0xffffffffu;  // the groups under it, in groupPhysics_
   const Physics* groupPhysics_ = nullptr;
   uint32_t movedEpoch_ = 0;  // the physics pass it last told its colliders about
+
+  enum : uint8_t {
+    kStaleMatrix = 1,
+    kStaleRotation = 2,
+    kStaleScale = 4,
+    kStaleInverse = 8,
+    kStaleAll = 15
+  };
+  mutable uint8_t stale_ = kStaleAll;  // which of the kept world values need deriving
+  // A child may hold a derived value. Without one, a change need not visit the children
+  // (thirty bubbles under a posed body are never read between two poses).
+  mutable bool childDerived_ = false;
+  mutable Mat4 world_{1.f};
+  // Kept too: the children of a stage set their world positions through it by the thousand.
+  mutable Mat4 worldInverse_{1.f};
+  mutable Quat worldRotation_{1.f, 0.f, 0.f, 0.f};
+  mutable Vec3 worldScale_{1.f};
 };
 
 }  // namespace eng

@@ -218,6 +218,7 @@ SceneObject& World::ResetCopy(PooledCopy& copy, const SceneObject& original, Sce
       if (m.parent >= 0) {
         SceneObject& p = *copy.members[static_cast<size_t>(m.parent)].object;
         t.parent_ = &p.transform_;
+        t.MarkStale();
         p.transform_.children_.push_back(&t);
         parentActive = p.activeInHierarchy_;
       }
@@ -555,6 +556,7 @@ void World::Hold(SceneObject& o) {
   o.pooledCopy_ = nullptr;
   o.transform_.children_.clear();
   o.transform_.parent_ = nullptr;
+  o.transform_.MarkStale();
   m.held = o.scene_->Take(&o);
   if (++copy.heldCount == copy.members.size()) pool_.Park(copy);
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "engine/log.h"
 #include "engine/world.h"
@@ -68,6 +70,75 @@ TEST_F(Transforms, WorldPlacementComposesThroughTheParentChain) {
   EXPECT_TRUE(SameRotation(leaf.transform().rotation(), EulerToQuat({0, 45, 0})));
   EXPECT_TRUE(VecNear(mid.transform().InverseTransformPoint(leaf.transform().position()),
                       leaf.transform().localPosition()));
+}
+
+// What a read must give: the world values worked out afresh from the parent chain.
+struct Derived {
+  Mat4 matrix;
+  Quat rotation;
+  Vec3 scale;
+  Vec3 position;
+};
+Derived DeriveAfresh(const Transform& t) {
+  const Mat4 local = TRS(t.localPosition(), t.localRotation(), t.localScale());
+  if (!t.parent()) return {local, t.localRotation(), t.localScale(), t.localPosition()};
+  const Derived p = DeriveAfresh(*t.parent());
+  return {p.matrix * local, glm::normalize(p.rotation * t.localRotation()),
+          p.scale * t.localScale(), Vec3(p.matrix * Vec4(t.localPosition(), 1.f))};
+}
+
+// The kept world values are the very numbers a fresh derivation gives, whatever was changed,
+// read or re-parented in between (a stale value left behind shows as a mismatch).
+TEST_F(Transforms, KeptWorldValuesMatchAFreshDerivationAfterEveryChange) {
+  std::vector<SceneObject*> nodes{&Object("A")};
+  for (int i = 1; i < 9; ++i) nodes.push_back(&Object("N", nodes[(i - 1) / 2]));
+  std::mt19937 rng(7);
+  const auto pick = [&] { return nodes[rng() % nodes.size()]; };
+  const auto number = [&](float lo, float hi) {
+    return lo + (hi - lo) * static_cast<float>(rng() % 1000) / 999.f;
+  };
+  const auto vec = [&](float lo, float hi) {
+    return Vec3(number(lo, hi), number(lo, hi), number(lo, hi));
+  };
+  const auto check = [&](SceneObject& o, int step) {
+    const Transform& t = o.transform();
+    const Derived want = DeriveAfresh(t);
+    EXPECT_TRUE(t.LocalToWorldMatrix() == want.matrix) << "step " << step;
+    EXPECT_TRUE(t.WorldToLocalMatrix() == glm::inverse(want.matrix)) << "step " << step;
+    EXPECT_TRUE(t.rotation() == want.rotation) << "step " << step;
+    EXPECT_TRUE(t.lossyScale() == want.scale) << "step " << step;
+    EXPECT_TRUE(t.position() == want.position) << "step " << step;
+  };
+  for (int step = 0; step < 3000 && !HasFailure(); ++step) {
+    Transform& t = pick()->transform();
+    switch (rng() % 8) {
+      case 0:
+        t.SetLocalPosition(vec(-5, 5));
+        break;
+      case 1:
+        t.SetLocalEulerAngles(vec(-180, 180));
+        break;
+      case 2:
+        t.SetLocalScale(vec(0.5f, 2));
+        break;
+      case 3:
+        t.SetPosition(vec(-5, 5));
+        break;
+      case 4:
+        t.Rotate(vec(-30, 30), rng() % 2 == 0);
+        break;
+      case 5: {
+        Transform* parent = rng() % 4 == 0 ? nullptr : &pick()->transform();
+        if (parent && parent->IsChildOf(t)) break;  // refused: covered below
+        t.SetParent(parent, rng() % 2 == 0);
+        break;
+      }
+      default:
+        check(*pick(), step);
+        break;  // reads leave values kept for later steps
+    }
+  }
+  for (SceneObject* o : nodes) check(*o, -1);
 }
 
 TEST_F(Transforms, SetParentKeepsTheWorldPlacementOrTheLocalValues) {
