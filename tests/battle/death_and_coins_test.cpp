@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/coin_flights.h"
 #include "battle/coin_move.h"
 #include "battle/fixture.h"
 #include "battle/player_coins_manager.h"
@@ -78,9 +79,17 @@ class DeathAndCoinsTest : public battle_test::BattleFixture {
   }
   static eng::SkinnedMeshRenderer& Body(const PopitDeath& d) { return *d._skinMeshRenderer; }
 
+  // A live copy of the shipped coin: until its first frame hands it to the packed flights
+  // its fields may be changed.
   CoinMove& SpawnCoin(eng::Vec3 at) {
     eng::SceneObject& c = world->Instantiate(shippedCoin->root(), at, eng::kQuatIdentity);
     return *c.GetComponent<CoinMove>();
+  }
+  CoinFlights& Flights() const { return CoinFlights::Of(*world); }
+  CoinFlights::CoinState Coin(CoinFlights::Handle h) const {
+    CoinFlights::CoinState s;
+    EXPECT_TRUE(Flights().Read(h, s));
+    return s;
   }
   // Where coins fly: 5 units in front of the camera, under the counter's pivot.
   eng::Vec3 CounterPoint() const {
@@ -89,8 +98,9 @@ class DeathAndCoinsTest : public battle_test::BattleFixture {
     return view->ScreenToWorldPoint({pivot, 5.f});
   }
   int SavedCoins() const { return SLS::Data().Game.Coins.Value(); }
+  // Coins in flight with `o` as parent: packed ones and any that fly as objects.
   size_t CoinsUnder(const eng::SceneObject& o) const {
-    size_t n = 0;
+    size_t n = Flights().CountUnder(o.transform());
     for (const eng::Transform* child : o.transform().children()) {
       if (child->sceneObject().GetComponent<CoinMove>()) ++n;
     }
@@ -243,7 +253,8 @@ TEST_F(DeathAndCoinsTest, TheChainSquashesThenBurstsTapsAndPaysOut) {
   EXPECT_GT(frames, 30);
   EXPECT_TRUE(burst.isPlaying());
   EXPECT_EQ(haptics().mediumTaps(), 1);
-  EXPECT_EQ(death.transform().childCount(), 11u);  // the burst and the ring
+  EXPECT_EQ(death.transform().childCount(), 1u);  // the burst; the ring flies packed
+  EXPECT_EQ(CoinsUnder(death.sceneObject()), 10u);
   RunFrames(120);
   EXPECT_FALSE(death.sceneObject().destroyed());
   EXPECT_EQ(haptics().mediumTaps(), 1);
@@ -425,22 +436,29 @@ TEST_F(DeathAndCoinsTest, TheShippedDeathEffectOutlivesItsRingCoins) {
 // follows the camera as the rig turns.
 TEST_F(DeathAndCoinsTest, ACoinFliesToThePointInFrontOfTheCameraUnderTheCounter) {
   StartLevel();
-  CoinMove& coin = SpawnCoin({0.f, -20.f, 60.f});
-  const float startScale = coin.transform().localScale().x;
+  const CoinFlights::Handle coin =
+      CoinFlights::Spawn(*world, shippedCoin->root(), {0.f, -20.f, 60.f}, eng::kQuatIdentity);
+  const float startScale = Coin(coin).localScale.x;
+  EXPECT_FLOAT_EQ(startScale, shippedCoin->root().transform().localScale().x);
   RunFrames(1);
-  const eng::Vec3 seen = view->WorldToScreenPoint(coin.TargetPosition());
+  const eng::Vec3 target = CoinMove::TargetOf(*world).position;
+  const eng::Vec3 seen = view->WorldToScreenPoint(target);
   EXPECT_NEAR(seen.x, 540.f, 0.01f);
   EXPECT_NEAR(seen.y, 1920.f - 100.f, 0.01f);
   EXPECT_NEAR(seen.z, 5.f, 1e-4f);
+  EXPECT_LT(
+      glm::length(Coin(coin).position - eng::Lerp(eng::Vec3{0.f, -20.f, 60.f}, target, 5.f * kDt)),
+      1e-3f);
 
-  const eng::Vec3 before = coin.transform().position();
+  const eng::Vec3 before = Coin(coin).position;
   rig->transform().SetEulerAngles({0.f, 90.f, 0.f});
   RunFrames(1);
-  EXPECT_LT(glm::length(coin.TargetPosition() - CounterPoint()), 1e-4f);
-  EXPECT_LT(glm::length(coin.transform().position() - eng::Lerp(before, CounterPoint(), 5.f * kDt)),
-            1e-3f);
-  EXPECT_LT(coin.transform().localScale().x, startScale);
-  EXPECT_GT(coin.transform().localScale().x, coin._finishCoinScale);
+  EXPECT_LT(glm::length(CoinMove::TargetOf(*world).position - CounterPoint()), 1e-4f);
+  EXPECT_LT(glm::length(Coin(coin).position - eng::Lerp(before, CounterPoint(), 5.f * kDt)), 1e-3f);
+  const float finish = shippedCoin->root().GetComponent<CoinMove>()->_finishCoinScale;
+  EXPECT_LT(Coin(coin).localScale.x, startScale);
+  EXPECT_GT(Coin(coin).localScale.x, finish);
+  EXPECT_EQ(Coin(coin).scale, Coin(coin).localScale);  // no parent
 }
 
 // With the defaults a coin covers 5 x frame time (1/12) of the rest of the way per frame and
@@ -466,9 +484,15 @@ TEST_F(DeathAndCoinsTest, ACoinCountsInTheFirstStepThatEndsWithinReach) {
     }
     EXPECT_EQ(frames, c.frames);
     ASSERT_EQ(arrivals.count(), 1u);
-    EXPECT_EQ(arrivals.senders[0], &coin);
+    EXPECT_FALSE(alive) << "its object went when the packed flights took it";
+    // The sender is the courier, holding the arriving coin's values and placement.
+    const auto* sender = dynamic_cast<const CoinMove*>(arrivals.senders[0]);
+    ASSERT_TRUE(sender);
+    EXPECT_EQ(sender, Flights().courier());
+    EXPECT_EQ(sender->_distance, 5.f);
+    EXPECT_LT(glm::length(sender->transform().position() - CounterPoint()), 5.f);
+    EXPECT_LT(glm::length(sender->TargetPosition() - CounterPoint()), 1e-4f);
     EXPECT_EQ(arrivals.records[0].CoinsAdded, 1);
-    EXPECT_FALSE(alive);
   }
 }
 
@@ -505,6 +529,7 @@ TEST_F(DeathAndCoinsTest, ArrivalsRaiseTheSavedTotalAndTheLevelCountWhichRestart
     EXPECT_EQ(coins->CoinsOnCurrentLevel(), static_cast<int>(counted));
   }
   EXPECT_FALSE(caughtAlive);
+  EXPECT_EQ(Flights().InFlight(), 0u) << "the caught coin is gone, not waiting";
   EXPECT_EQ(counted, 3u);
   EXPECT_EQ(seenTotal, 40 + 3) << "the total is raised inside the coin's post";
 
