@@ -299,15 +299,20 @@ CoinFlights::Handle CoinFlights::Launch(Flock& flock, eng::Vec3 position, eng::Q
   while (flocks_[s.flock].get() != &flock) ++s.flock;
   s.index = static_cast<uint32_t>(flock.ids.size());
 
+  // A coin launched after this frame's flight step (a death effect's ring, from a routine)
+  // has its first spin in this frame's tween step, as its own spin tween would have.
+  const float spun =
+      flock.kind.spin && steppedFrame_ == world().frameCount() ? world().deltaTime() : 0.f;
   const eng::Vec3 above = parent ? parent->lossyScale() : eng::Vec3{1.f};
   flock.batch->positions.push_back(position);
-  flock.batch->rotations.push_back(rotation);
+  flock.batch->rotations.push_back(flock.kind.spin ? SpinAt(flock.kind, spun) * rotation
+                                                   : rotation);
   flock.batch->scales.push_back(above * localScale);
   flock.localScales.push_back(localScale);
   flock.parents.emplace_back(parent);
   flock.parented.push_back(parent ? 1 : 0);
   flock.baseRotations.push_back(rotation);
-  flock.spinTimes.push_back(0.f);
+  flock.spinTimes.push_back(spun);
   flock.ids.push_back(slot);
   return {slot, s.generation};
 }
@@ -429,6 +434,7 @@ void CoinFlights::OnPhysicsStep() {
 
 void CoinFlights::OnFrame() {
   eng::World& w = world();
+  steppedFrame_ = w.frameCount();
   const float dt = w.deltaTime();
   const CoinMove::FrameTarget target = CoinMove::TargetOf(w);
   const bool flies = target.counter && target.camera;

@@ -147,5 +147,6 @@ class CoinFlights : public eng::Component {
   std::vector<Arrival> arrivals_;
   std::vector<eng::Collider*> hits_;
   eng::Ref<CoinMove> courier_;
+  uint64_t steppedFrame_ = 0;  // the last frame whose flight step has run
   bool warned_ = false;
 };
