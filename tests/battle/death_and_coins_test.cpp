@@ -16,6 +16,7 @@
 #include "battle/popit_death.h"
 #include "core/save_load_system.h"
 #include "effects/auto_destroy.h"
+#include "effects/object_rotate_control.h"
 #include "engine/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
@@ -543,6 +544,135 @@ TEST_F(DeathAndCoinsTest, ArrivalsRaiseTheSavedTotalAndTheLevelCountWhichRestart
   main.game->NextLevel();
   EXPECT_EQ(coins->CoinsOnCurrentLevel(), 0);
   EXPECT_EQ(SavedCoins(), 44);
+}
+
+// ---- Packed flights -----------------------------------------------------------------------
+
+// A plain coin flies packed; the same coin with a child cannot and flies as its own object.
+// Launched from one placement they keep the same position, local scale and spin frame by
+// frame, and arrive in the same frame.
+TEST_F(DeathAndCoinsTest, APackedCoinFliesAndSpinsAsTheSameCoinAsAnObject) {
+  StartLevel();
+  const auto plainCoin = [](eng::SceneObject& root) {
+    root.transform().SetLocalScale(eng::Vec3{1.4f});
+    eng::SphereCollider& trigger = root.AddComponent<eng::SphereCollider>();
+    trigger.isTrigger = true;
+    trigger.radius = 0.3f;
+    root.AddComponent<CoinMove>()._distance = 0.5f;
+    ObjectRotateControl& spin = root.AddComponent<ObjectRotateControl>();
+    spin._isLoop = true;
+    spin._rotateValue = {0.f, 360.f, 0.f};
+    spin._rotateSpeed = 0.8f;
+  };
+  eng::ObjectTemplate* packed = MakeTemplate("Coin", plainCoin);
+  eng::ObjectTemplate* twin = MakeTemplate("Coin", [&](eng::SceneObject& root) {
+    plainCoin(root);
+    root.scene()->CreateObject("Sparkle", &root, /*dormant=*/true);
+  });
+  ASSERT_TRUE(CoinFlights::Packable(packed->root()));
+  ASSERT_FALSE(CoinFlights::Packable(twin->root()));
+
+  const eng::Vec3 from{3.f, -10.f, 40.f};
+  const eng::Quat turned = eng::EulerToQuat({0.f, 30.f, 0.f});
+  HubRecorder<CoinAddedEvent> arrivals;
+  std::vector<int> arrivedAt;
+  int frame = 0;
+  arrivals.onPost = [&](eng::Component*) { arrivedAt.push_back(frame); };
+  const CoinFlights::Handle coin = CoinFlights::Spawn(*world, packed->root(), from, turned);
+  EXPECT_EQ(CoinFlights::Spawn(*world, twin->root(), from, turned).generation, 0u);
+  const eng::Transform* object = nullptr;
+  for (const eng::SceneObject* o : world->activeScene()->roots()) {
+    if (o->name() == "Coin" && !o->destroyed() && o->transform().childCount() == 1) {
+      object = &o->transform();
+    }
+  }
+  ASSERT_TRUE(object);
+  eng::Ref<eng::SceneObject> objectAlive(&object->sceneObject());
+  float turnedBy = 0.f;
+  while (arrivedAt.size() < 2 && frame < 200) {
+    ++frame;
+    RunFrames(1);
+    if (arrivedAt.size() == 0) {
+      ASSERT_TRUE(objectAlive);
+      const CoinFlights::CoinState c = Coin(coin);
+      EXPECT_LT(glm::length(c.position - object->position()), 1e-4f) << frame;
+      EXPECT_LT(glm::length(c.localScale - object->localScale()), 1e-5f) << frame;
+      EXPECT_LT(eng::AngleBetween(c.rotation, object->rotation()), 0.5f) << frame;
+      turnedBy = std::max(turnedBy, eng::AngleBetween(c.rotation, turned));
+    }
+  }
+  ASSERT_EQ(arrivedAt.size(), 2u);
+  EXPECT_EQ(arrivedAt[0], arrivedAt[1]);
+  EXPECT_GT(frame, 10);
+  EXPECT_GT(turnedBy, 90.f) << "it spins";
+  EXPECT_FALSE(Flights().Flying(coin));
+}
+
+// A ring coin's parent is its death effect: its local scale is relative to the effect's,
+// it waits unseen while the effect is inactive, the sender of its arrival has the effect as
+// parent (a pop coin's has none), and a destroyed effect takes its coins along uncounted.
+TEST_F(DeathAndCoinsTest, ARingCoinKeepsItsDeathEffectAsParent) {
+  StartLevel();
+  eng::SceneObject& effect = world->CreateObject("Death");
+  effect.transform().SetPosition({0.f, 0.f, 30.f});
+  effect.transform().SetLocalScale(eng::Vec3{2.f});
+  const float shipped = shippedCoin->root().transform().localScale().x;
+  std::vector<CoinFlights::Handle> ring;
+  for (int i = 0; i < 3; ++i) {
+    ring.push_back(CoinFlights::Spawn(*world, shippedCoin->root(),
+                                      {static_cast<float>(i), 6.f, 30.f}, eng::kQuatIdentity,
+                                      &effect.transform()));
+  }
+  CoinFlights::Spawn(*world, shippedCoin->root(), {0.f, -6.f, 30.f}, eng::kQuatIdentity);
+  EXPECT_EQ(CoinsUnder(effect), 3u);
+  EXPECT_EQ(Coin(ring[0]).parent, &effect.transform());
+  EXPECT_NEAR(Coin(ring[0]).localScale.x, shipped / 2.f, 1e-5f);
+  EXPECT_NEAR(Coin(ring[0]).scale.x, shipped, 1e-5f);
+
+  HubRecorder<CoinAddedEvent> arrivals;
+  std::vector<const eng::Transform*> parents;
+  arrivals.onPost = [&](eng::Component* sender) {
+    parents.push_back(sender->transform().parent());
+  };
+  RunFrames(1);
+  effect.SetActive(false);
+  const eng::Vec3 held = Coin(ring[0]).position;
+  RunFrames(5);
+  EXPECT_EQ(Coin(ring[0]).position, held);
+  EXPECT_EQ(Coin(ring[0]).scale, eng::Vec3{0.f});
+  effect.SetActive(true);
+  RunFrames(1);
+  EXPECT_NE(Coin(ring[0]).position, held);
+  EXPECT_NEAR(Coin(ring[0]).scale.x, 2.f * Coin(ring[0]).localScale.x, 1e-5f);
+  for (int f = 0; f < 200 && arrivals.count() < 4; ++f) RunFrames(1);
+  ASSERT_EQ(arrivals.count(), 4u);
+  EXPECT_EQ(std::count(parents.begin(), parents.end(), &effect.transform()), 3);
+  EXPECT_EQ(std::count(parents.begin(), parents.end(), nullptr), 1);
+  EXPECT_EQ(Flights().courier()->transform().parent(), nullptr) << "back at the root";
+
+  for (int i = 0; i < 2; ++i) {
+    CoinFlights::Spawn(*world, shippedCoin->root(), {0.f, 6.f, 30.f}, eng::kQuatIdentity,
+                       &effect.transform());
+  }
+  world->Destroy(effect);
+  RunFrames(2);
+  EXPECT_EQ(Flights().InFlight(), 0u);
+  EXPECT_EQ(arrivals.count(), 4u);
+}
+
+// Without a counter the coins wait where they are, with one warning, and fly on once a
+// counter is tagged again.
+TEST_F(DeathAndCoinsTest, PackedCoinsWaitWithOneWarningWhileThereIsNoCounter) {
+  StartLevel();
+  counter->SetTag("Untagged");
+  const CoinFlights::Handle coin =
+      CoinFlights::Spawn(*world, shippedCoin->root(), {0.f, 0.f, 40.f}, eng::kQuatIdentity);
+  RunFrames(10);
+  EXPECT_EQ(Coin(coin).position, (eng::Vec3{0.f, 0.f, 40.f}));
+  EXPECT_EQ(LoggedContaining(eng::LogLevel::Warning, "A coin has nowhere to fly"), 1);
+  counter->SetTag(CoinMove::kCoinUITag);
+  RunFrames(1);
+  EXPECT_NE(Coin(coin).position, (eng::Vec3{0.f, 0.f, 40.f}));
 }
 
 }  // namespace
