@@ -34,6 +34,9 @@ struct CoinFlights::Kind {
   eng::Vec3 spinValue{0.f};
   float spinDuration = 0.f;
   int spinAxis = -1;  // the one axis the turn is about, or -1 for a general one
+  // A linear, looped whole turn about one axis turns by the same step every frame of the
+  // same length, runs joining without a jump: one product per coin instead of a sine.
+  bool steadySpin = false;
 };
 
 // The coins of one kind, a row each; the batch holds their world placements.
@@ -42,10 +45,10 @@ struct CoinFlights::Flock {
   eng::InstanceBatch* batch = nullptr;
   std::vector<eng::Vec3> localScales;
   std::vector<eng::TransformRef> parents;
-  std::vector<uint8_t> parented;  // a parent was given (its loss ends the coin)
-  std::vector<eng::Quat> baseRotations;
-  std::vector<float> spinTimes;
-  std::vector<uint32_t> ids;  // slots
+  std::vector<uint8_t> parented;   // a parent was given (its loss ends the coin)
+  std::vector<float> spinTimes;    // into the current run of the spin
+  std::vector<float> spinApplied;  // the eased share of the turn applied so far
+  std::vector<uint32_t> ids;       // slots
 };
 
 namespace {
@@ -58,23 +61,30 @@ struct Parts {
   const ObjectRotateControl* spin = nullptr;
 };
 
+// `c` as exactly a T (a pointer compare of type records), or null: a type made from one of
+// these is not a plain coin's part.
+template <class T>
+const T* Exactly(const eng::Component& c) {
+  return &c.type() == &eng::TypeOf<T>() ? static_cast<const T*>(&c) : nullptr;
+}
+
 // The components of a plain coin, or false.
 bool PartsOf(const eng::SceneObject& o, Parts& p) {
   if (!o.activeSelf() || o.transform().childCount() != 0) return false;
   for (const auto& c : o.components()) {
-    if (const auto* move = eng::ComponentCast<CoinMove>(c.get())) {
+    if (const auto* move = Exactly<CoinMove>(*c)) {
       if (p.move || !move->enabled()) return false;
       p.move = move;
-    } else if (const auto* filter = eng::ComponentCast<eng::MeshFilter>(c.get())) {
+    } else if (const auto* filter = Exactly<eng::MeshFilter>(*c)) {
       if (p.filter || filter->hasInstance()) return false;
       p.filter = filter;
-    } else if (const auto* renderer = eng::ComponentCast<eng::MeshRenderer>(c.get())) {
+    } else if (const auto* renderer = Exactly<eng::MeshRenderer>(*c)) {
       if (p.renderer || !renderer->enabled()) return false;
       p.renderer = renderer;
-    } else if (const auto* sphere = eng::ComponentCast<eng::SphereCollider>(c.get())) {
+    } else if (const auto* sphere = Exactly<eng::SphereCollider>(*c)) {
       if (p.sphere || !sphere->isTrigger) return false;
       p.sphere = sphere;
-    } else if (const auto* spin = eng::ComponentCast<ObjectRotateControl>(c.get())) {
+    } else if (const auto* spin = Exactly<ObjectRotateControl>(*c)) {
       if (p.spin) return false;
       p.spin = spin;
     } else {
@@ -136,26 +146,27 @@ CoinFlights::Kind KindOf(const eng::SceneObject& o, const Parts& p) {
       }
     }
     if (axes != 1) k.spinAxis = -1;
+    k.steadySpin = k.spinAxis >= 0 && k.spinLoop && k.spinEase == eng::Ease::Linear &&
+                   k.spinDuration > 0.f && std::fmod(k.spinValue[k.spinAxis], 360.f) == 0.f;
   }
   return k;
 }
 
-// The turn a spin has made after `time` seconds: the tween's relative world turn, one run
-// after another from the starting rotation when looped.
-eng::Quat SpinAt(const CoinFlights::Kind& k, float time) {
-  float p = 1.f;
-  if (k.spinDuration > 0.f) {
-    p = time / k.spinDuration;
-    p = k.spinLoop ? p - std::floor(p) : std::min(p, 1.f);
-  }
-  const float e = eng::EaseValue(k.spinEase, p);
+// The eased share of its turn that a spin's run has reached after `time` seconds.
+float SpinShare(const CoinFlights::Kind& k, float time) {
+  if (!(k.spinDuration > 0.f) || time >= k.spinDuration) return 1.f;
+  return eng::EaseValue(k.spinEase, time / k.spinDuration);
+}
+
+// The turn by `share` of the spin's value about the world axes.
+eng::Quat SpinTurn(const CoinFlights::Kind& k, float share) {
   if (k.spinAxis >= 0) {
-    const float half = glm::radians(k.spinValue[k.spinAxis] * e) * 0.5f;
+    const float half = glm::radians(k.spinValue[k.spinAxis] * share) * 0.5f;
     eng::Quat q{std::cos(half), 0.f, 0.f, 0.f};
     q[k.spinAxis] = std::sin(half);  // glm keeps x, y, z at 0, 1, 2
     return q;
   }
-  return eng::EulerToQuat(k.spinValue * e);
+  return eng::EulerToQuat(k.spinValue * share);
 }
 
 float LargestAxis(eng::Vec3 v) {
@@ -272,8 +283,8 @@ void CoinFlights::Reserve(const eng::SceneObject& coin, size_t count) {
   f.localScales.reserve(n);
   f.parents.reserve(n);
   f.parented.reserve(n);
-  f.baseRotations.reserve(n);
   f.spinTimes.reserve(n);
+  f.spinApplied.reserve(n);
   f.ids.reserve(n);
   size_t total = 0;
   for (const auto& flock : flocks_) total += flock->ids.size();
@@ -299,20 +310,15 @@ CoinFlights::Handle CoinFlights::Launch(Flock& flock, eng::Vec3 position, eng::Q
   while (flocks_[s.flock].get() != &flock) ++s.flock;
   s.index = static_cast<uint32_t>(flock.ids.size());
 
-  // A coin launched after this frame's flight step (a death effect's ring, from a routine)
-  // has its first spin in this frame's tween step, as its own spin tween would have.
-  const float spun =
-      flock.kind.spin && steppedFrame_ == world().frameCount() ? world().deltaTime() : 0.f;
   const eng::Vec3 above = parent ? parent->lossyScale() : eng::Vec3{1.f};
   flock.batch->positions.push_back(position);
-  flock.batch->rotations.push_back(flock.kind.spin ? SpinAt(flock.kind, spun) * rotation
-                                                   : rotation);
+  flock.batch->rotations.push_back(rotation);
   flock.batch->scales.push_back(above * localScale);
   flock.localScales.push_back(localScale);
   flock.parents.emplace_back(parent);
   flock.parented.push_back(parent ? 1 : 0);
-  flock.baseRotations.push_back(rotation);
-  flock.spinTimes.push_back(spun);
+  flock.spinTimes.push_back(0.f);
+  flock.spinApplied.push_back(0.f);
   flock.ids.push_back(slot);
   return {slot, s.generation};
 }
@@ -378,8 +384,8 @@ void CoinFlights::Compact(Flock& f) {
       f.localScales[w] = f.localScales[r];
       f.parents[w] = f.parents[r];
       f.parented[w] = f.parented[r];
-      f.baseRotations[w] = f.baseRotations[r];
       f.spinTimes[w] = f.spinTimes[r];
+      f.spinApplied[w] = f.spinApplied[r];
       f.ids[w] = f.ids[r];
       slots_[f.ids[w]].index = static_cast<uint32_t>(w);
     }
@@ -392,8 +398,8 @@ void CoinFlights::Compact(Flock& f) {
   f.localScales.resize(w);
   f.parents.resize(w);
   f.parented.resize(w);
-  f.baseRotations.resize(w);
   f.spinTimes.resize(w);
+  f.spinApplied.resize(w);
   f.ids.resize(w);
 }
 
@@ -432,9 +438,50 @@ void CoinFlights::OnPhysicsStep() {
   }
 }
 
+void CoinFlights::OnCreate() {
+  StartSpin();
+}
+
+void CoinFlights::StartSpin() {
+  // One endless tween whose every step turns every coin: the coins spin in the frame's tween
+  // step, as each coin's own spin tween did.
+  spinTween_ =
+      world().tweens().Float(eng::Delegate<float()>::Bind<&CoinFlights::SpinValue>(this),
+                             eng::Delegate<void(float)>::Bind<&CoinFlights::SpinStep>(this), 1.f,
+                             1.f, {.ease = eng::Ease::Linear, .loops = -1, .owner = this});
+}
+
+void CoinFlights::SpinStep(float) {
+  const float dt = world().deltaTime();
+  for (const auto& flock : flocks_) {
+    Flock& f = *flock;
+    const Kind& k = f.kind;
+    if (!k.spin) continue;
+    const size_t n = f.ids.size();
+    if (k.steadySpin) {  // the same turn for every coin
+      const eng::Quat step = SpinTurn(k, SpinShare(k, dt));
+      for (size_t i = 0; i < n; ++i) f.batch->rotations[i] = step * f.batch->rotations[i];
+      continue;
+    }
+    // The tween's way: only the change since the last step, one run after another.
+    for (size_t i = 0; i < n; ++i) {
+      float time = f.spinTimes[i] + dt;
+      if (k.spinLoop && k.spinDuration > 0.f && time >= k.spinDuration) {
+        time = std::fmod(time, k.spinDuration);
+      }
+      const float share = SpinShare(k, time);
+      f.spinTimes[i] = time;
+      if (share == f.spinApplied[i]) continue;
+      f.batch->rotations[i] =
+          SpinTurn(k, share) * glm::inverse(SpinTurn(k, f.spinApplied[i])) * f.batch->rotations[i];
+      f.spinApplied[i] = share;
+    }
+  }
+}
+
 void CoinFlights::OnFrame() {
   eng::World& w = world();
-  steppedFrame_ = w.frameCount();
+  if (!spinTween_.Running()) StartSpin();  // something killed every tween
   const float dt = w.deltaTime();
   const CoinMove::FrameTarget target = CoinMove::TargetOf(w);
   const bool flies = target.counter && target.camera;
@@ -480,10 +527,6 @@ void CoinFlights::OnFrame() {
           continue;
         }
         scaleAbove = above;
-      }
-      if (k.spin) {
-        f.spinTimes[i] += dt;
-        f.batch->rotations[i] = SpinAt(k, f.spinTimes[i]) * f.baseRotations[i];
       }
       if (flies) {
         eng::Vec3& position = f.batch->positions[i];

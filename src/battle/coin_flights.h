@@ -49,6 +49,7 @@
 #include "engine/instance_batch.h"
 #include "engine/math.h"
 #include "engine/tracked.h"
+#include "engine/tween.h"
 
 namespace eng {
 class World;
@@ -113,6 +114,7 @@ class CoinFlights : public eng::Component {
   const CoinMove* courier() const { return courier_.get(); }
 
  protected:
+  void OnCreate() override;
   void OnPhysicsStep() override;
   void OnFrame() override;
   void OnDestroy() override;
@@ -132,6 +134,9 @@ class CoinFlights : public eng::Component {
   // Keeps the coins for which keep_[i] is set, in order, and frees the others' ids.
   void Compact(Flock& flock);
   void Post(const Arrival& arrival);
+  void StartSpin();
+  float SpinValue() const { return 0.f; }
+  void SpinStep(float);
   static void StateOf(const Flock& flock, size_t i, CoinState& out);
 
   struct Slot {
@@ -147,6 +152,6 @@ class CoinFlights : public eng::Component {
   std::vector<Arrival> arrivals_;
   std::vector<eng::Collider*> hits_;
   eng::Ref<CoinMove> courier_;
-  uint64_t steppedFrame_ = 0;  // the last frame whose flight step has run
+  eng::TweenHandle spinTween_;
   bool warned_ = false;
 };

@@ -553,59 +553,81 @@ TEST_F(DeathAndCoinsTest, ArrivalsRaiseTheSavedTotalAndTheLevelCountWhichRestart
 // frame, and arrive in the same frame.
 TEST_F(DeathAndCoinsTest, APackedCoinFliesAndSpinsAsTheSameCoinAsAnObject) {
   StartLevel();
-  const auto plainCoin = [](eng::SceneObject& root) {
-    root.transform().SetLocalScale(eng::Vec3{1.4f});
-    eng::SphereCollider& trigger = root.AddComponent<eng::SphereCollider>();
-    trigger.isTrigger = true;
-    trigger.radius = 0.3f;
-    root.AddComponent<CoinMove>()._distance = 0.5f;
-    ObjectRotateControl& spin = root.AddComponent<ObjectRotateControl>();
-    spin._isLoop = true;
-    spin._rotateValue = {0.f, 360.f, 0.f};
-    spin._rotateSpeed = 0.8f;
+  struct Case {
+    const char* name;
+    bool loop;
+    eng::Ease ease;
+    eng::Vec3 turn;
+    float seconds;
+    float turnsAtLeast;  // degrees away from the start at some frame
   };
-  eng::ObjectTemplate* packed = MakeTemplate("Coin", plainCoin);
-  eng::ObjectTemplate* twin = MakeTemplate("Coin", [&](eng::SceneObject& root) {
-    plainCoin(root);
-    root.scene()->CreateObject("Sparkle", &root, /*dormant=*/true);
-  });
-  ASSERT_TRUE(CoinFlights::Packable(packed->root()));
-  ASSERT_FALSE(CoinFlights::Packable(twin->root()));
+  const Case cases[] = {
+      {"the shipped spin: whole turns, linear, looped",
+       true,
+       eng::Ease::Linear,
+       {0, 360, 0},
+       0.8f,
+       90.f},
+      {"a quarter turn once, eased", false, eng::Ease::InOutSine, {0, 0, 90}, 0.3f, 89.f},
+      {"a tilted loop", true, eng::Ease::OutQuad, {30, 45, 0}, 0.25f, 20.f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto plainCoin = [&c](eng::SceneObject& root) {
+      root.transform().SetLocalScale(eng::Vec3{1.4f});
+      eng::SphereCollider& trigger = root.AddComponent<eng::SphereCollider>();
+      trigger.isTrigger = true;
+      trigger.radius = 0.3f;
+      root.AddComponent<CoinMove>()._distance = 0.5f;
+      ObjectRotateControl& spin = root.AddComponent<ObjectRotateControl>();
+      spin._isLoop = c.loop;
+      spin._rotateEaseType = c.ease;
+      spin._rotateValue = c.turn;
+      spin._rotateSpeed = c.seconds;
+    };
+    eng::ObjectTemplate* packed = MakeTemplate("Coin", plainCoin);
+    eng::ObjectTemplate* twin = MakeTemplate("Coin", [&](eng::SceneObject& root) {
+      plainCoin(root);
+      root.scene()->CreateObject("Sparkle", &root, /*dormant=*/true);
+    });
+    ASSERT_TRUE(CoinFlights::Packable(packed->root()));
+    ASSERT_FALSE(CoinFlights::Packable(twin->root()));
 
-  const eng::Vec3 from{3.f, -10.f, 40.f};
-  const eng::Quat turned = eng::EulerToQuat({0.f, 30.f, 0.f});
-  HubRecorder<CoinAddedEvent> arrivals;
-  std::vector<int> arrivedAt;
-  int frame = 0;
-  arrivals.onPost = [&](eng::Component*) { arrivedAt.push_back(frame); };
-  const CoinFlights::Handle coin = CoinFlights::Spawn(*world, packed->root(), from, turned);
-  EXPECT_EQ(CoinFlights::Spawn(*world, twin->root(), from, turned).generation, 0u);
-  const eng::Transform* object = nullptr;
-  for (const eng::SceneObject* o : world->activeScene()->roots()) {
-    if (o->name() == "Coin" && !o->destroyed() && o->transform().childCount() == 1) {
-      object = &o->transform();
+    const eng::Vec3 from{3.f, -10.f, 40.f};
+    const eng::Quat turned = eng::EulerToQuat({0.f, 30.f, 0.f});
+    HubRecorder<CoinAddedEvent> arrivals;
+    std::vector<int> arrivedAt;
+    int frame = 0;
+    arrivals.onPost = [&](eng::Component*) { arrivedAt.push_back(frame); };
+    const CoinFlights::Handle coin = CoinFlights::Spawn(*world, packed->root(), from, turned);
+    EXPECT_EQ(CoinFlights::Spawn(*world, twin->root(), from, turned).generation, 0u);
+    const eng::Transform* object = nullptr;
+    for (const eng::SceneObject* o : world->activeScene()->roots()) {
+      if (o->name() == "Coin" && !o->destroyed() && o->transform().childCount() == 1) {
+        object = &o->transform();
+      }
     }
-  }
-  ASSERT_TRUE(object);
-  eng::Ref<eng::SceneObject> objectAlive(&object->sceneObject());
-  float turnedBy = 0.f;
-  while (arrivedAt.size() < 2 && frame < 200) {
-    ++frame;
-    RunFrames(1);
-    if (arrivedAt.size() == 0) {
-      ASSERT_TRUE(objectAlive);
-      const CoinFlights::CoinState c = Coin(coin);
-      EXPECT_LT(glm::length(c.position - object->position()), 1e-4f) << frame;
-      EXPECT_LT(glm::length(c.localScale - object->localScale()), 1e-5f) << frame;
-      EXPECT_LT(eng::AngleBetween(c.rotation, object->rotation()), 0.5f) << frame;
-      turnedBy = std::max(turnedBy, eng::AngleBetween(c.rotation, turned));
+    ASSERT_TRUE(object);
+    eng::Ref<eng::SceneObject> objectAlive(&object->sceneObject());
+    float turnedBy = 0.f;
+    while (arrivedAt.size() < 2 && frame < 200) {
+      ++frame;
+      RunFrames(1);
+      if (arrivedAt.size() == 0) {
+        ASSERT_TRUE(objectAlive);
+        const CoinFlights::CoinState s = Coin(coin);
+        EXPECT_LT(glm::length(s.position - object->position()), 1e-4f) << frame;
+        EXPECT_LT(glm::length(s.localScale - object->localScale()), 1e-5f) << frame;
+        EXPECT_LT(eng::AngleBetween(s.rotation, object->rotation()), 0.5f) << frame;
+        turnedBy = std::max(turnedBy, eng::AngleBetween(s.rotation, turned));
+      }
     }
+    ASSERT_EQ(arrivedAt.size(), 2u);
+    EXPECT_EQ(arrivedAt[0], arrivedAt[1]);
+    EXPECT_GT(frame, 10);
+    EXPECT_GT(turnedBy, c.turnsAtLeast) << "it spins";
+    EXPECT_FALSE(Flights().Flying(coin));
   }
-  ASSERT_EQ(arrivedAt.size(), 2u);
-  EXPECT_EQ(arrivedAt[0], arrivedAt[1]);
-  EXPECT_GT(frame, 10);
-  EXPECT_GT(turnedBy, 90.f) << "it spins";
-  EXPECT_FALSE(Flights().Flying(coin));
 }
 
 // A ring coin's parent is its death effect: its local scale is relative to the effect's,
