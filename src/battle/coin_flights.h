@@ -11,7 +11,9 @@
 // counter's point and towards _finishCoinScale by clamp01(frame time x _moveSpeed); closer
 // than _distance, it is counted: CoinAddedEvent (one coin) and it is gone. Without a counter
 // or a main camera coins wait where they are, with one warning. It spins as its template's
-// ObjectRotateControl turned it (relative turn about the world axes, looped or once, eased).
+// ObjectRotateControl turned it (relative turn about the world axes, looped or once, eased),
+// in the frame's tween step: one endless tween of the system turns every coin, so a coin
+// turns in the same frames as its own spin tween would have.
 // Each physics step, a coin whose sphere (its template's trigger SphereCollider) overlaps an
 // active collider tagged _targetTag on a layer the coin's layer touches is removed
 // uncounted, as the trigger's contact did; with no active object carrying that tag anywhere
