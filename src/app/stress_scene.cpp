@@ -210,6 +210,10 @@ void StressScene::ReserveSpareCopies() {
   const auto reserve = [&](const eng::ObjectTemplate* t, int perScale) {
     if (!t || std::find(done.begin(), done.end(), &t->root()) != done.end()) return;
     done.push_back(&t->root());
+    if (CoinFlights::Packable(t->root())) {  // coins fly packed: room in the arrays instead
+      CoinFlights::Of(*world_).Reserve(t->root(), static_cast<size_t>(perScale * options_.scale));
+      return;
+    }
     for (int i = 0; i < perScale * options_.scale; ++i) {
       world_->Destroy(
           world_->Instantiate(t->root(), eng::Vec3{0.f, -1000.f, 0.f}, eng::kQuatIdentity));
@@ -223,6 +227,13 @@ void StressScene::ReserveSpareCopies() {
     reserve(enemy->ParticleForPimple(), kSpareBursts);
     reserve(enemy->_deathPopit.get(), kSpareDeaths);
   }
+  // Enemies come back from the pool, and their colliders need room in physics' lists: with
+  // the coins flying packed those lists no longer start far above a battle's own peak.
+  for (eng::SceneObject* root : enemyTemplates_) {
+    for (int i = 0; i < kSpareEnemies * options_.scale; ++i) {
+      world_->Destroy(world_->Instantiate(*root, eng::Vec3{0.f, -1000.f, 0.f}, eng::kQuatIdentity));
+    }
+  }
 }
 
 void StressScene::SpawnEnemy(EnemySlot& slot) {
@@ -235,12 +246,12 @@ void StressScene::SpawnEnemy(EnemySlot& slot) {
   }
 }
 
-void StressScene::SpawnCoin(eng::Ref<eng::SceneObject>& slot) {
+void StressScene::SpawnCoin(CoinFlights::Handle& slot) {
   // Far enough out that a coin flies for about half a second before it reaches the counter.
   const eng::Vec3 at = eng::Random::onUnitSphere() * eng::Random::Range(60.f, 120.f);
   Player* player = Player::Instance();
   const eng::Vec3 center = player ? player->transform().position() : eng::Vec3{0.f};
-  slot = &world_->Instantiate(*coinTemplate_, center + at, eng::kQuatIdentity);
+  slot = CoinFlights::Spawn(*world_, *coinTemplate_, center + at, eng::kQuatIdentity);
 }
 
 void StressScene::StartTween(Prop& prop) {
@@ -294,8 +305,9 @@ void StressScene::Pick() {
 
 void StressScene::Step(float dt) {
   ++frame_;
+  const CoinFlights* flights = CoinFlights::Find(*world_);
   for (auto& c : coins_) {
-    if (!c) SpawnCoin(c);
+    if (!flights || !flights->Flying(c)) SpawnCoin(c);
   }
   for (Prop& p : props_) {
     if (!p.tween.Running()) StartTween(p);
@@ -319,10 +331,13 @@ int StressScene::EnemiesAlive() const {
 }
 
 int StressScene::CoinsInFlight() const {
-  int n = 0;
+  // Coins of plain templates fly packed; any other coin is an object of its own.
+  const CoinFlights* flights = CoinFlights::Find(*world_);
+  int n = flights ? static_cast<int>(flights->InFlight()) : 0;
   for (const auto& scene : world_->scenes()) {
     for (const auto& o : scene->objects()) {
-      if (!o->destroyed() && o->GetComponent<CoinMove>()) ++n;
+      const CoinMove* coin = o->destroyed() ? nullptr : o->GetComponent<CoinMove>();
+      if (coin && !coin->handedOver() && o->activeInHierarchy()) ++n;
     }
   }
   return n;

@@ -15,8 +15,9 @@
 // `respawnEnemies`, a dead enemy is replaced by a fresh copy in its place.
 //
 // Enemies face along the road and hop ahead on their own loop; nothing walks them together,
-// so the load stays the same for as long as it runs. At build it parks spare copies of the
-// coin, the pop burst and the death effect in the template pool, so many per unit of scale
+// so the load stays the same for as long as it runs. Its coins fly packed (coin_flights.h),
+// and at build it makes room for more of them than its peak; it parks spare copies of the
+// pop burst, the death effect and each enemy in the template pool, so many per unit of scale
 // that the battle's rising peaks never make a fresh copy in a steady frame.
 #pragma once
 
@@ -24,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+#include "battle/coin_flights.h"
 #include "engine/tween.h"
 #include "engine/world.h"
 
@@ -48,6 +50,7 @@ class StressScene {
   static constexpr int kSpareCoins = 100;
   static constexpr int kSpareBursts = 20;
   static constexpr int kSpareDeaths = 4;
+  static constexpr int kSpareEnemies = 4;  // of each kind
 
   StressScene();
   ~StressScene();
@@ -81,7 +84,7 @@ class StressScene {
   bool MakeEnemyTemplates(eng::World& world);
   void ReserveSpareCopies();
   void SpawnEnemy(EnemySlot& slot);
-  void SpawnCoin(eng::Ref<eng::SceneObject>& slot);
+  void SpawnCoin(CoinFlights::Handle& slot);
   void StartTween(Prop& prop);
   void Pick();
 
@@ -93,7 +96,7 @@ class StressScene {
   eng::SceneObject* coinTemplate_ = nullptr;
   eng::Transform* stage_ = nullptr;
   std::vector<EnemySlot> enemies_;
-  std::vector<eng::Ref<eng::SceneObject>> coins_;
+  std::vector<CoinFlights::Handle> coins_;  // the driver's own, packed
   std::vector<Prop> props_;
   size_t pickCursor_ = 0;
   size_t aimCursor_ = 0;

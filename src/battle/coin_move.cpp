@@ -1,5 +1,6 @@
 #include "battle/coin_move.h"
 
+#include "battle/coin_flights.h"
 #include "core/event_aggregator.h"
 #include "core/game_events.h"
 #include "engine/camera.h"
@@ -22,6 +23,8 @@ eng::Vec3 ScreenPointOf(const eng::Transform& element, const eng::Camera& camera
 }  // namespace
 
 void CoinMove::OnFirstFrame() {
+  _handedOver = CoinFlights::Packable(sceneObject()) && CoinFlights::Of(world()).TakeOver(*this);
+  if (_handedOver) return;
   _targetTransform = &transform();
   _finishCoinScaleVector = eng::Vec3{_finishCoinScale};
   SetUICoordTo3D();
@@ -31,7 +34,7 @@ namespace {
 // Where the coins of one world fly this frame. Every coin reads the same counter through the
 // same camera, so the first coin of a frame works it out and the rest take it: hundreds of
 // coins in flight cost one screen-to-world conversion a frame instead of one each.
-struct FrameTarget {
+struct CachedTarget {
   uint64_t world = 0;  // World::serial
   uint64_t frame = 0;
   eng::Ref<eng::SceneObject> counter;  // null: none this frame
@@ -39,11 +42,10 @@ struct FrameTarget {
   eng::Vec3 coinPoint{0.f};
   eng::Vec3 position{0.f};
 };
-FrameTarget g_target;
+CachedTarget g_target;
 }  // namespace
 
-bool CoinMove::SetUICoordTo3D() {
-  const eng::World& w = world();
+CoinMove::FrameTarget CoinMove::TargetOf(const eng::World& w) {
   if (g_target.world != w.serial() || g_target.frame != w.frameCount()) {
     g_target.world = w.serial();
     g_target.frame = w.frameCount();
@@ -57,8 +59,14 @@ bool CoinMove::SetUICoordTo3D() {
       g_target.position = camera->ScreenToWorldPoint(g_target.coinPoint);
     }
   }
-  eng::SceneObject* counter = g_target.counter.get();
-  eng::Camera* camera = g_target.camera.get();
+  return FrameTarget{g_target.counter.get(), g_target.camera.get(), g_target.coinPoint,
+                     g_target.position};
+}
+
+bool CoinMove::SetUICoordTo3D() {
+  const FrameTarget target = TargetOf(world());
+  eng::SceneObject* counter = target.counter;
+  eng::Camera* camera = target.camera;
   _coinUITransform = counter ? &counter->transform() : nullptr;
   if (!counter || !camera) {
     if (!_warned) {
@@ -69,12 +77,13 @@ bool CoinMove::SetUICoordTo3D() {
     }
     return false;
   }
-  _coinPoint = g_target.coinPoint;
-  _targetPosition = g_target.position;
+  _coinPoint = target.coinPoint;
+  _targetPosition = target.position;
   return true;
 }
 
 void CoinMove::OnFrame() {
+  if (_handedOver) return;
   eng::Transform* self = _targetTransform.get();
   if (!self || !SetUICoordTo3D()) return;
   const float t = eng::Clamp01(world().deltaTime() * _moveSpeed);
@@ -89,5 +98,5 @@ void CoinMove::OnFrame() {
 }
 
 void CoinMove::OnTriggerEnter(eng::Collider& other) {
-  if (other.sceneObject().tag() == _targetTag) world().Destroy(sceneObject());
+  if (!_handedOver && other.sceneObject().tag() == _targetTag) world().Destroy(sceneObject());
 }

@@ -18,6 +18,11 @@
 //
 // A collider tagged _targetTag entering the coin's trigger removes it uncounted.
 //
+// A plain coin (coin_flights.h says which) does not fly as an object: before its first step
+// it hands its flight to the world's packed flight system (CoinFlights), which flies it the
+// same way, and its object goes. The CoinMove that senders of CoinAddedEvent are is then the
+// system's courier, placed as the arriving coin was.
+//
 // Designer fields:
 //   _distance         arrival distance from the target point, world units (5)
 //   _moveSpeed        rate of the position and scale approach, per second (5)
@@ -32,6 +37,12 @@
 #include "engine/component_type.h"
 #include "engine/math.h"
 #include "engine/tracked.h"
+
+namespace eng {
+class Camera;
+class SceneObject;
+class World;
+}  // namespace eng
 
 class CoinMove : public eng::Component {
   BR_COMPONENT(CoinMove)
@@ -52,11 +63,24 @@ class CoinMove : public eng::Component {
         .Add<&CoinMove::_targetTag>("_targetTag");
   }
 
+  // Where the coins of a world fly this frame: the counter, the main camera, the counter's
+  // screen point and the world point under it. Worked out by the first caller of a frame;
+  // counter or camera null when there is none.
+  struct FrameTarget {
+    eng::SceneObject* counter = nullptr;
+    eng::Camera* camera = nullptr;
+    eng::Vec3 coinPoint{0.f};
+    eng::Vec3 position{0.f};
+  };
+  static FrameTarget TargetOf(const eng::World& world);
+
   // Refreshes the counter element, its screen point and the world target. False (and the
   // old target kept) when there is no counter or no main camera.
   bool SetUICoordTo3D();
   // The world point the coin flies to, as of the last refresh.
   eng::Vec3 TargetPosition() const { return _targetPosition; }
+  // The packed flight system flies this coin (its object is on its way out).
+  bool handedOver() const { return _handedOver; }
 
  protected:
   void OnFirstFrame() override;
@@ -70,4 +94,7 @@ class CoinMove : public eng::Component {
   eng::Vec3 _coinPoint{0.f};
   eng::Vec3 _targetPosition{0.f};
   bool _warned = false;
+  bool _handedOver = false;
+
+  friend class CoinFlights;  // fills in its courier
 };

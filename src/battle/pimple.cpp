@@ -1,5 +1,6 @@
 #include "battle/pimple.h"
 
+#include "battle/coin_flights.h"
 #include "battle/enemy_pop_it.h"
 #include "engine/haptics.h"
 #include "engine/particles.h"
@@ -50,7 +51,7 @@ void Pimple::PimpleTouch() {
   }
   StartRoutine(PimpleShift());
   if (eng::ObjectTemplate* coin = _popitCoin.get()) {
-    w.Instantiate(coin->root(), transform().position(), transform().rotation());
+    CoinFlights::Spawn(w, coin->root(), transform().position(), transform().rotation());
   }
 }
 

@@ -1,6 +1,7 @@
 #include "battle/popit_death.h"
 
 #include <vector>
+#include "battle/coin_flights.h"
 
 #include "engine/haptics.h"
 #include "engine/math.h"
@@ -106,8 +107,7 @@ void PopitDeath::RewardOnDeath() {
   for (int i = 0; i < n; ++i) {
     const float angle = static_cast<float>(i * step);
     const eng::Vec3 direction = eng::EulerToQuat(eng::Vec3{q.x, q.y, q.z + angle}) * up;
-    eng::SceneObject& copy = world().Instantiate(
-        coin->root(), center + direction * _rewardPimpleButtonsRange, eng::kQuatIdentity);
-    copy.transform().SetParent(&self, /*keepWorld=*/true);
+    CoinFlights::Spawn(world(), coin->root(), center + direction * _rewardPimpleButtonsRange,
+                       eng::kQuatIdentity, &self);
   }
 }

@@ -44,6 +44,7 @@
 #include "engine/audio/mixer.h"
 #include "engine/component.h"
 #include "engine/input.h"
+#include "engine/instance_batch.h"
 #include "engine/legacy_animation.h"
 #include "engine/math.h"
 #include "engine/particles.h"
@@ -168,6 +169,9 @@ class World {
   const Input& input() const { return input_; }
   ui::EventSystem& eventSystem() { return eventSystem_; }
   AnimatorSystem& animators() { return animators_; }
+  // Copies of a mesh kept outside the scene objects, drawn after each frame (instance_batch.h).
+  InstanceBatches& instanceBatches() { return instanceBatches_; }
+  const InstanceBatches& instanceBatches() const { return instanceBatches_; }
   // The game's sound: voices, the per-frame mix and the ring the platform drains.
   Mixer& audio() { return mixer_; }
   AssetDatabase& assets() const { return *services_.assets; }
@@ -249,6 +253,7 @@ class World {
 
   // Before the scenes: colliders leave it while the scenes are torn down.
   Physics physics_;
+  InstanceBatches instanceBatches_;  // before the scenes too: their owners leave them
   TemplatePool pool_;
   std::vector<std::unique_ptr<Scene>> scenes_;
   std::vector<std::unique_ptr<Scene>> templateScenes_;

@@ -320,6 +320,27 @@ void SceneRenderer::Gather(eng::World& world, TextureCache& textures, const Frus
       }
     }
   }
+
+  // Copies kept outside the scene objects (coins in flight): one batch each, drawn like the
+  // meshes above, so that they share one instanced draw.
+  for (const auto& batch : world.instanceBatches().all()) {
+    const eng::Mesh* mesh = batch->mesh;
+    if (!batch->visible || batch->size() == 0 || !mesh || mesh->triangles().empty()) continue;
+    bool upload = false;
+    GpuMesh& gpu = cache_.Use(MeshKey{mesh, 0}, StampOf(*mesh), frame_, upload);
+    if (upload) Upload(gpu, *mesh);
+    if (gpu.indexCount == 0) continue;
+    for (size_t i = 0; i < batch->size(); ++i) {
+      const eng::Mat4 model = batch->ModelMatrix(i);
+      ObjectMatrices matrices;
+      if (!MakeObjectMatrices(model, matrices)) continue;
+      eng::Vec3 center;
+      float radius;
+      BoundingSphere(mesh->bounds(), model, center, radius);
+      if (!SphereVisible(frustum, center, radius)) continue;
+      Add(gpu, batch->material, matrices, 0.f, world, textures, eye, forward);
+    }
+  }
 }
 
 void SceneRenderer::UploadInstances() {

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "battle/coin_flights.h"
 #include "battle/coin_move.h"
 #include "battle/fixture.h"
 #include "battle/player_coins_manager.h"
 #include "battle/popit_death.h"
 #include "core/save_load_system.h"
 #include "effects/auto_destroy.h"
+#include "effects/object_rotate_control.h"
 #include "engine/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
@@ -78,9 +80,17 @@ class DeathAndCoinsTest : public battle_test::BattleFixture {
   }
   static eng::SkinnedMeshRenderer& Body(const PopitDeath& d) { return *d._skinMeshRenderer; }
 
+  // A live copy of the shipped coin: until its first frame hands it to the packed flights
+  // its fields may be changed.
   CoinMove& SpawnCoin(eng::Vec3 at) {
     eng::SceneObject& c = world->Instantiate(shippedCoin->root(), at, eng::kQuatIdentity);
     return *c.GetComponent<CoinMove>();
+  }
+  CoinFlights& Flights() const { return CoinFlights::Of(*world); }
+  CoinFlights::CoinState Coin(CoinFlights::Handle h) const {
+    CoinFlights::CoinState s;
+    EXPECT_TRUE(Flights().Read(h, s));
+    return s;
   }
   // Where coins fly: 5 units in front of the camera, under the counter's pivot.
   eng::Vec3 CounterPoint() const {
@@ -89,8 +99,9 @@ class DeathAndCoinsTest : public battle_test::BattleFixture {
     return view->ScreenToWorldPoint({pivot, 5.f});
   }
   int SavedCoins() const { return SLS::Data().Game.Coins.Value(); }
+  // Coins in flight with `o` as parent: packed ones and any that fly as objects.
   size_t CoinsUnder(const eng::SceneObject& o) const {
-    size_t n = 0;
+    size_t n = Flights().CountUnder(o.transform());
     for (const eng::Transform* child : o.transform().children()) {
       if (child->sceneObject().GetComponent<CoinMove>()) ++n;
     }
@@ -243,7 +254,8 @@ TEST_F(DeathAndCoinsTest, TheChainSquashesThenBurstsTapsAndPaysOut) {
   EXPECT_GT(frames, 30);
   EXPECT_TRUE(burst.isPlaying());
   EXPECT_EQ(haptics().mediumTaps(), 1);
-  EXPECT_EQ(death.transform().childCount(), 11u);  // the burst and the ring
+  EXPECT_EQ(death.transform().childCount(), 1u);  // the burst; the ring flies packed
+  EXPECT_EQ(CoinsUnder(death.sceneObject()), 10u);
   RunFrames(120);
   EXPECT_FALSE(death.sceneObject().destroyed());
   EXPECT_EQ(haptics().mediumTaps(), 1);
@@ -425,22 +437,29 @@ TEST_F(DeathAndCoinsTest, TheShippedDeathEffectOutlivesItsRingCoins) {
 // follows the camera as the rig turns.
 TEST_F(DeathAndCoinsTest, ACoinFliesToThePointInFrontOfTheCameraUnderTheCounter) {
   StartLevel();
-  CoinMove& coin = SpawnCoin({0.f, -20.f, 60.f});
-  const float startScale = coin.transform().localScale().x;
+  const CoinFlights::Handle coin =
+      CoinFlights::Spawn(*world, shippedCoin->root(), {0.f, -20.f, 60.f}, eng::kQuatIdentity);
+  const float startScale = Coin(coin).localScale.x;
+  EXPECT_FLOAT_EQ(startScale, shippedCoin->root().transform().localScale().x);
   RunFrames(1);
-  const eng::Vec3 seen = view->WorldToScreenPoint(coin.TargetPosition());
+  const eng::Vec3 target = CoinMove::TargetOf(*world).position;
+  const eng::Vec3 seen = view->WorldToScreenPoint(target);
   EXPECT_NEAR(seen.x, 540.f, 0.01f);
   EXPECT_NEAR(seen.y, 1920.f - 100.f, 0.01f);
   EXPECT_NEAR(seen.z, 5.f, 1e-4f);
+  EXPECT_LT(
+      glm::length(Coin(coin).position - eng::Lerp(eng::Vec3{0.f, -20.f, 60.f}, target, 5.f * kDt)),
+      1e-3f);
 
-  const eng::Vec3 before = coin.transform().position();
+  const eng::Vec3 before = Coin(coin).position;
   rig->transform().SetEulerAngles({0.f, 90.f, 0.f});
   RunFrames(1);
-  EXPECT_LT(glm::length(coin.TargetPosition() - CounterPoint()), 1e-4f);
-  EXPECT_LT(glm::length(coin.transform().position() - eng::Lerp(before, CounterPoint(), 5.f * kDt)),
-            1e-3f);
-  EXPECT_LT(coin.transform().localScale().x, startScale);
-  EXPECT_GT(coin.transform().localScale().x, coin._finishCoinScale);
+  EXPECT_LT(glm::length(CoinMove::TargetOf(*world).position - CounterPoint()), 1e-4f);
+  EXPECT_LT(glm::length(Coin(coin).position - eng::Lerp(before, CounterPoint(), 5.f * kDt)), 1e-3f);
+  const float finish = shippedCoin->root().GetComponent<CoinMove>()->_finishCoinScale;
+  EXPECT_LT(Coin(coin).localScale.x, startScale);
+  EXPECT_GT(Coin(coin).localScale.x, finish);
+  EXPECT_EQ(Coin(coin).scale, Coin(coin).localScale);  // no parent
 }
 
 // With the defaults a coin covers 5 x frame time (1/12) of the rest of the way per frame and
@@ -466,9 +485,15 @@ TEST_F(DeathAndCoinsTest, ACoinCountsInTheFirstStepThatEndsWithinReach) {
     }
     EXPECT_EQ(frames, c.frames);
     ASSERT_EQ(arrivals.count(), 1u);
-    EXPECT_EQ(arrivals.senders[0], &coin);
+    EXPECT_FALSE(alive) << "its object went when the packed flights took it";
+    // The sender is the courier, holding the arriving coin's values and placement.
+    const auto* sender = dynamic_cast<const CoinMove*>(arrivals.senders[0]);
+    ASSERT_TRUE(sender);
+    EXPECT_EQ(sender, Flights().courier());
+    EXPECT_EQ(sender->_distance, 5.f);
+    EXPECT_LT(glm::length(sender->transform().position() - CounterPoint()), 5.f);
+    EXPECT_LT(glm::length(sender->TargetPosition() - CounterPoint()), 1e-4f);
     EXPECT_EQ(arrivals.records[0].CoinsAdded, 1);
-    EXPECT_FALSE(alive);
   }
 }
 
@@ -505,6 +530,7 @@ TEST_F(DeathAndCoinsTest, ArrivalsRaiseTheSavedTotalAndTheLevelCountWhichRestart
     EXPECT_EQ(coins->CoinsOnCurrentLevel(), static_cast<int>(counted));
   }
   EXPECT_FALSE(caughtAlive);
+  EXPECT_EQ(Flights().InFlight(), 0u) << "the caught coin is gone, not waiting";
   EXPECT_EQ(counted, 3u);
   EXPECT_EQ(seenTotal, 40 + 3) << "the total is raised inside the coin's post";
 
@@ -518,6 +544,157 @@ TEST_F(DeathAndCoinsTest, ArrivalsRaiseTheSavedTotalAndTheLevelCountWhichRestart
   main.game->NextLevel();
   EXPECT_EQ(coins->CoinsOnCurrentLevel(), 0);
   EXPECT_EQ(SavedCoins(), 44);
+}
+
+// ---- Packed flights -----------------------------------------------------------------------
+
+// A plain coin flies packed; the same coin with a child cannot and flies as its own object.
+// Launched from one placement they keep the same position, local scale and spin frame by
+// frame, and arrive in the same frame.
+TEST_F(DeathAndCoinsTest, APackedCoinFliesAndSpinsAsTheSameCoinAsAnObject) {
+  StartLevel();
+  struct Case {
+    const char* name;
+    bool loop;
+    eng::Ease ease;
+    eng::Vec3 turn;
+    float seconds;
+    float turnsAtLeast;  // degrees away from the start at some frame
+  };
+  const Case cases[] = {
+      {"the shipped spin: whole turns, linear, looped",
+       true,
+       eng::Ease::Linear,
+       {0, 360, 0},
+       0.8f,
+       90.f},
+      {"a quarter turn once, eased", false, eng::Ease::InOutSine, {0, 0, 90}, 0.3f, 89.f},
+      {"a tilted loop", true, eng::Ease::OutQuad, {30, 45, 0}, 0.25f, 20.f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto plainCoin = [&c](eng::SceneObject& root) {
+      root.transform().SetLocalScale(eng::Vec3{1.4f});
+      eng::SphereCollider& trigger = root.AddComponent<eng::SphereCollider>();
+      trigger.isTrigger = true;
+      trigger.radius = 0.3f;
+      root.AddComponent<CoinMove>()._distance = 0.5f;
+      ObjectRotateControl& spin = root.AddComponent<ObjectRotateControl>();
+      spin._isLoop = c.loop;
+      spin._rotateEaseType = c.ease;
+      spin._rotateValue = c.turn;
+      spin._rotateSpeed = c.seconds;
+    };
+    eng::ObjectTemplate* packed = MakeTemplate("Coin", plainCoin);
+    eng::ObjectTemplate* twin = MakeTemplate("Coin", [&](eng::SceneObject& root) {
+      plainCoin(root);
+      root.scene()->CreateObject("Sparkle", &root, /*dormant=*/true);
+    });
+    ASSERT_TRUE(CoinFlights::Packable(packed->root()));
+    ASSERT_FALSE(CoinFlights::Packable(twin->root()));
+
+    const eng::Vec3 from{3.f, -10.f, 40.f};
+    const eng::Quat turned = eng::EulerToQuat({0.f, 30.f, 0.f});
+    HubRecorder<CoinAddedEvent> arrivals;
+    std::vector<int> arrivedAt;
+    int frame = 0;
+    arrivals.onPost = [&](eng::Component*) { arrivedAt.push_back(frame); };
+    const CoinFlights::Handle coin = CoinFlights::Spawn(*world, packed->root(), from, turned);
+    EXPECT_EQ(CoinFlights::Spawn(*world, twin->root(), from, turned).generation, 0u);
+    const eng::Transform* object = nullptr;
+    for (const eng::SceneObject* o : world->activeScene()->roots()) {
+      if (o->name() == "Coin" && !o->destroyed() && o->transform().childCount() == 1) {
+        object = &o->transform();
+      }
+    }
+    ASSERT_TRUE(object);
+    eng::Ref<eng::SceneObject> objectAlive(&object->sceneObject());
+    float turnedBy = 0.f;
+    while (arrivedAt.size() < 2 && frame < 200) {
+      ++frame;
+      RunFrames(1);
+      if (arrivedAt.size() == 0) {
+        ASSERT_TRUE(objectAlive);
+        const CoinFlights::CoinState s = Coin(coin);
+        EXPECT_LT(glm::length(s.position - object->position()), 1e-4f) << frame;
+        EXPECT_LT(glm::length(s.localScale - object->localScale()), 1e-5f) << frame;
+        EXPECT_LT(eng::AngleBetween(s.rotation, object->rotation()), 0.5f) << frame;
+        turnedBy = std::max(turnedBy, eng::AngleBetween(s.rotation, turned));
+      }
+    }
+    ASSERT_EQ(arrivedAt.size(), 2u);
+    EXPECT_EQ(arrivedAt[0], arrivedAt[1]);
+    EXPECT_GT(frame, 10);
+    EXPECT_GT(turnedBy, c.turnsAtLeast) << "it spins";
+    EXPECT_FALSE(Flights().Flying(coin));
+  }
+}
+
+// A ring coin's parent is its death effect: its local scale is relative to the effect's,
+// it waits unseen while the effect is inactive, the sender of its arrival has the effect as
+// parent (a pop coin's has none), and a destroyed effect takes its coins along uncounted.
+TEST_F(DeathAndCoinsTest, ARingCoinKeepsItsDeathEffectAsParent) {
+  StartLevel();
+  eng::SceneObject& effect = world->CreateObject("Death");
+  effect.transform().SetPosition({0.f, 0.f, 30.f});
+  effect.transform().SetLocalScale(eng::Vec3{2.f});
+  const float shipped = shippedCoin->root().transform().localScale().x;
+  std::vector<CoinFlights::Handle> ring;
+  for (int i = 0; i < 3; ++i) {
+    ring.push_back(CoinFlights::Spawn(*world, shippedCoin->root(),
+                                      {static_cast<float>(i), 6.f, 30.f}, eng::kQuatIdentity,
+                                      &effect.transform()));
+  }
+  CoinFlights::Spawn(*world, shippedCoin->root(), {0.f, -6.f, 30.f}, eng::kQuatIdentity);
+  EXPECT_EQ(CoinsUnder(effect), 3u);
+  EXPECT_EQ(Coin(ring[0]).parent, &effect.transform());
+  EXPECT_NEAR(Coin(ring[0]).localScale.x, shipped / 2.f, 1e-5f);
+  EXPECT_NEAR(Coin(ring[0]).scale.x, shipped, 1e-5f);
+
+  HubRecorder<CoinAddedEvent> arrivals;
+  std::vector<const eng::Transform*> parents;
+  arrivals.onPost = [&](eng::Component* sender) {
+    parents.push_back(sender->transform().parent());
+  };
+  RunFrames(1);
+  effect.SetActive(false);
+  const eng::Vec3 held = Coin(ring[0]).position;
+  RunFrames(5);
+  EXPECT_EQ(Coin(ring[0]).position, held);
+  EXPECT_EQ(Coin(ring[0]).scale, eng::Vec3{0.f});
+  effect.SetActive(true);
+  RunFrames(1);
+  EXPECT_NE(Coin(ring[0]).position, held);
+  EXPECT_NEAR(Coin(ring[0]).scale.x, 2.f * Coin(ring[0]).localScale.x, 1e-5f);
+  for (int f = 0; f < 200 && arrivals.count() < 4; ++f) RunFrames(1);
+  ASSERT_EQ(arrivals.count(), 4u);
+  EXPECT_EQ(std::count(parents.begin(), parents.end(), &effect.transform()), 3);
+  EXPECT_EQ(std::count(parents.begin(), parents.end(), nullptr), 1);
+  EXPECT_EQ(Flights().courier()->transform().parent(), nullptr) << "back at the root";
+
+  for (int i = 0; i < 2; ++i) {
+    CoinFlights::Spawn(*world, shippedCoin->root(), {0.f, 6.f, 30.f}, eng::kQuatIdentity,
+                       &effect.transform());
+  }
+  world->Destroy(effect);
+  RunFrames(2);
+  EXPECT_EQ(Flights().InFlight(), 0u);
+  EXPECT_EQ(arrivals.count(), 4u);
+}
+
+// Without a counter the coins wait where they are, with one warning, and fly on once a
+// counter is tagged again.
+TEST_F(DeathAndCoinsTest, PackedCoinsWaitWithOneWarningWhileThereIsNoCounter) {
+  StartLevel();
+  counter->SetTag("Untagged");
+  const CoinFlights::Handle coin =
+      CoinFlights::Spawn(*world, shippedCoin->root(), {0.f, 0.f, 40.f}, eng::kQuatIdentity);
+  RunFrames(10);
+  EXPECT_EQ(Coin(coin).position, (eng::Vec3{0.f, 0.f, 40.f}));
+  EXPECT_EQ(LoggedContaining(eng::LogLevel::Warning, "A coin has nowhere to fly"), 1);
+  counter->SetTag(CoinMove::kCoinUITag);
+  RunFrames(1);
+  EXPECT_NE(Coin(coin).position, (eng::Vec3{0.f, 0.f, 40.f}));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "battle/add_force_to_jump.h"
+#include "battle/coin_flights.h"
 #include "battle/pimple.h"
 #include "core/game_events.h"
 #include "engine/component_type.h"
@@ -542,9 +543,14 @@ TEST_F(EnemyTest, ShippedEnemyTemplatesFollowTheLayoutAndCanBeBeaten) {
   for (size_t i = 0; i < roots.size(); ++i) {
     EnemyPopIt* popit = roots[i]->GetComponentInChildren<EnemyPopIt>();
     const std::vector<eng::Ref<Pimple>> pimples = popit->Pimples();
-    const int coins = LiveRoots("Coin");
+    // The shipped coin flies packed: its copies are rows of the world's coin flights.
+    const auto coinsNow = [this] {
+      const CoinFlights* flights = CoinFlights::Find(*world);
+      return LiveRoots("Coin") + (flights ? static_cast<int>(flights->InFlight()) : 0);
+    };
+    const int coins = coinsNow();
     for (const eng::Ref<Pimple>& p : pimples) Touch(*p.get());
-    EXPECT_EQ(LiveRoots("Coin"), coins + static_cast<int>(pimples.size()));
+    EXPECT_EQ(coinsNow(), coins + static_cast<int>(pimples.size()));
     EXPECT_EQ(deaths.count(), i + 1);
     EXPECT_TRUE(roots[i]->destroyed());
   }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "battle/battle_stage.h"
+#include "battle/coin_flights.h"
 #include "battle/coin_move.h"
 #include "battle/enemy_pop_it.h"
 #include "battle/pimple.h"
@@ -192,10 +193,11 @@ class BattleLevel : public spine_test::SpineTest {
   // One frame, then a look at the death effects: the most ring coins each has held.
   void Step() {
     RunFrames(1);
+    const CoinFlights* flights = CoinFlights::Find(*world);
     for (const auto& o : main.scene->objects()) {
       PopitDeath* death = o->GetComponent<PopitDeath>();
       if (!death || o->destroyed()) continue;
-      size_t coins = 0;
+      size_t coins = flights ? flights->CountUnder(o->transform()) : 0;
       for (const eng::Transform* child : o->transform().children()) {
         if (child->sceneObject().GetComponent<CoinMove>()) ++coins;
       }
@@ -243,8 +245,12 @@ class BattleLevel : public spine_test::SpineTest {
   // Coins on their way; `loose` counts only those not in a death effect's ring.
   int FlyingCoins(bool loose = false) const {
     int n = 0;
+    if (const CoinFlights* flights = CoinFlights::Find(*world)) {
+      flights->States(states);
+      for (const CoinFlights::CoinState& c : states) n += !loose || !c.parent ? 1 : 0;
+    }
     for (const auto& o : main.scene->objects()) {
-      if (o->destroyed() || !o->GetComponent<CoinMove>()) continue;
+      if (o->destroyed() || !o->activeInHierarchy() || !o->GetComponent<CoinMove>()) continue;
       if (!loose || !o->transform().parent()) ++n;
     }
     return n;
@@ -256,6 +262,7 @@ class BattleLevel : public spine_test::SpineTest {
   }
 
   MainScene main;
+  mutable std::vector<CoinFlights::CoinState> states;
   Player* player = nullptr;
   eng::Camera* view = nullptr;
   StepCounter* steps = nullptr;
