@@ -18,7 +18,7 @@ packages=(
   fonts-dejavu-core python3-fonttools  # the UI font and its subset for the web page
   python3-pil          # scripts/readability.py reads the screenshots' pixels
   clang libclang-rt-14-dev  # fuzz targets (libFuzzer)
-  emscripten           # the browser build
+  emscripten binaryen  # the browser build and its wasm optimiser
   zopfli brotli        # the browser build's files compressed once at build time
   chromium             # the browser end-to-end test
 )

@@ -22,7 +22,7 @@ tree=build/web-cmake
 tools=$root/build/web-tools
 jobs=${JOBS:-$(nproc)}
 
-for tool in emcmake emcc node python3 zopfli brotli; do
+for tool in emcmake emcc wasm-opt node python3 zopfli brotli; do
   command -v "$tool" >/dev/null || { echo "web: '$tool' is missing; run 'make deps'" >&2; exit 1; }
 done
 # Debian's emscripten runs its JS tools with the system's node modules.
@@ -73,7 +73,11 @@ for target in "${targets[@]}"; do
   rm -rf "$out"
   stage=$out/.stage
   mkdir -p "$stage"
-  cp "$tree/$target/bubbleride.js" "$tree/$target/bubbleride.wasm" "$stage/"
+  cp "$tree/$target/bubbleride.js" "$stage/"
+  # The link's own optimiser stops after one round; running it to a fixed point takes
+  # another ~1 % off the wasm. The features are the ones the build compiles for.
+  wasm-opt -Oz --converge --enable-sign-ext --enable-mutable-globals --enable-bulk-memory \
+    --enable-nontrapping-float-to-int "$tree/$target/bubbleride.wasm" -o "$stage/bubbleride.wasm"
   python3 web/pack_assets.py assets "$stage/bubbleride.data" >/dev/null
   python3 web/make_icon.py "$stage" 192 512
   declare -A names=()
