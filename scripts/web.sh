@@ -88,7 +88,7 @@ for target in "${targets[@]}"; do
   rmdir "$stage"
   sed -e "s/bubbleride\.js/${names[bubbleride.js]}/; s/bubbleride\.wasm/${names[bubbleride.wasm]}/" \
     -e "s/bubbleride\.data/${names[bubbleride.data]}/; s/icon-192\.png/${names[icon-192.png]}/" \
-    web/index.html >"$out/index.html"
+    web/index.html | python3 web/shrink_page.py /dev/stdin "$out/index.html"
   cat >"$out/manifest.webmanifest" <<EOF
 {"name":"bubbleride","short_name":"bubbleride","start_url":"./","scope":"./",
 "display":"standalone","orientation":"portrait","background_color":"#1b1f3a",
