@@ -10,7 +10,7 @@ using LevelHandler = eng::Delegate<void(int)>;
 }  // namespace
 
 void LevelsController::OnCreate() {
-  if (!_instance) _instance = this;
+  RegisterFirstInstance(this);
   levelProvider = sceneObject().GetComponent<ILevelProvider>();
   if (!levelProvider) {
     eng::log::Warning("Провайдер не выбран! Так это не работает", {&sceneObject(), this});

@@ -14,6 +14,7 @@
 //                          template and custom providers, frames later for level scenes
 #pragma once
 
+#include "core/singleton.h"
 #include "engine/component.h"
 #include "engine/event.h"
 #include "engine/tracked.h"
@@ -25,7 +26,7 @@ class LevelsController : public eng::Component {
   BR_COMPONENT(LevelsController)
 
  public:
-  static LevelsController* Instance() { return _instance.get(); }
+  static LevelsController* Instance() { return RegisteredInstance<LevelsController>(); }
 
   eng::Event<> OnLevelLoadingStart;
   eng::Event<> OnLevelLoaded;
@@ -51,5 +52,4 @@ class LevelsController : public eng::Component {
 
  private:
   eng::Ref<GameC> game_;  // the controller whose OnLevelStart we joined
-  static inline eng::Ref<LevelsController> _instance;
 };

@@ -30,7 +30,7 @@ void SoundPlayer::PlayDeathBurst() {
 }
 
 void SoundPlayer::OnCreate() {
-  if (!_instance) _instance = this;
+  RegisterFirstInstance(this);
   // The save system is created first: the setting is known from here on.
   if (SaveLoadSystem* saves = SaveLoadSystem::Instance(); saves && saves->Data()) {
     _saves = saves;

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 
+#include "core/singleton.h"
 #include "engine/audio/sound_clip.h"
 #include "engine/component.h"
 #include "engine/component_type.h"
@@ -69,7 +70,7 @@ class SoundPlayer : public eng::Component {
   }
 
   // The first player created; null when there is none.
-  static SoundPlayer* Instance() { return _instance.get(); }
+  static SoundPlayer* Instance() { return RegisteredInstance<SoundPlayer>(); }
   // The toy's burst; nothing without a player.
   static void PlayDeathBurst();
 
@@ -97,5 +98,4 @@ class SoundPlayer : public eng::Component {
   bool _loseHeard = false;  // the lose sting played since the last level start
   uint64_t _coinFrame = 0;  // the frame of the last coin, and coins before it in that frame
   int _coinsInFrame = 0;
-  static inline eng::Ref<SoundPlayer> _instance;
 };

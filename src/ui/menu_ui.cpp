@@ -13,7 +13,7 @@ constexpr float kUncoverTime = 0.2f;
 }  // namespace
 
 void MenuUI::OnCreate() {
-  if (!_instance) _instance = this;
+  RegisterFirstInstance(this);
 }
 
 void MenuUI::OnFirstFrame() {

@@ -19,6 +19,7 @@
 //   restartButton    the HUD's restart button
 #pragma once
 
+#include "core/singleton.h"
 #include "engine/component.h"
 #include "engine/tracked.h"
 #include "engine/ui/button.h"
@@ -45,7 +46,7 @@ class MenuUI : public eng::Component {
   }
 
   // The first MenuUI created; null once it is gone.
-  static MenuUI* Instance() { return _instance.get(); }
+  static MenuUI* Instance() { return RegisteredInstance<MenuUI>(); }
 
   // Joins, in this order, GameC's OnLevelEnd and the level controller's OnLevelLoadingStart
   // and OnLevelLoaded.
@@ -65,5 +66,4 @@ class MenuUI : public eng::Component {
  private:
   eng::Ref<GameC> game_;               // whose events we joined
   eng::Ref<LevelsController> levels_;  // whose events we joined
-  static inline eng::Ref<MenuUI> _instance;
 };
