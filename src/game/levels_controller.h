@@ -20,8 +20,6 @@
 #include "engine/tracked.h"
 #include "game/level_provider.h"
 
-class GameC;
-
 class LevelsController : public eng::Component {
   BR_COMPONENT(LevelsController)
 
@@ -51,5 +49,5 @@ class LevelsController : public eng::Component {
   void OnDestroy() override;
 
  private:
-  eng::Ref<GameC> game_;  // the controller whose OnLevelStart we joined
+  eng::Connection levelStart_;  // to the controller's OnLevelStart
 };
