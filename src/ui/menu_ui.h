@@ -21,6 +21,7 @@
 
 #include "core/singleton.h"
 #include "engine/component.h"
+#include "engine/event.h"
 #include "engine/tracked.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
@@ -28,7 +29,6 @@
 #include "ui/win_ui.h"
 
 class GameC;
-class LevelsController;
 
 class MenuUI : public eng::Component {
   BR_COMPONENT(MenuUI)
@@ -61,9 +61,11 @@ class MenuUI : public eng::Component {
  protected:
   void OnCreate() override;
   void OnFirstFrame() override;
-  void OnDestroy() override;
 
  private:
-  eng::Ref<GameC> game_;               // whose events we joined
-  eng::Ref<LevelsController> levels_;  // whose events we joined
+  eng::Ref<GameC> game_;  // whose events we joined
+  eng::Connection initComplete_;
+  eng::Connection levelEnd_;
+  eng::Connection levelLoadingStart_;
+  eng::Connection levelLoaded_;
 };
