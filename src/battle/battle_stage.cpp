@@ -28,16 +28,11 @@ void BattleStage::StartBattleStage() {
 }
 
 void BattleStage::OnFirstFrame() {
-  EventAggregator::Subscribe<DeathEvent>(
+  enemyDeath_ = EventAggregator::Connect<DeathEvent>(
       DeathCallback::Bind<&BattleStage::OnEnemyPopItDeathEventHandler>(this));
   std::vector<EnemyPopIt*> found;
   sceneObject().GetComponentsInChildren<EnemyPopIt>(found);
   _enemyPopits.assign(found.begin(), found.end());
-}
-
-void BattleStage::OnDestroy() {
-  EventAggregator::UnSubscribe<DeathEvent>(
-      DeathCallback::Bind<&BattleStage::OnEnemyPopItDeathEventHandler>(this));
 }
 
 void BattleStage::OnEnemyPopItDeathEventHandler(eng::Component* sender, const DeathEvent&) {

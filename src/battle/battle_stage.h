@@ -22,6 +22,7 @@
 #include "core/game_events.h"
 #include "engine/component.h"
 #include "engine/component_type.h"
+#include "engine/event.h"
 #include "engine/tracked.h"
 
 class EnemyPopIt;
@@ -57,7 +58,6 @@ class BattleStage : public eng::Component {
 
  protected:
   void OnFirstFrame() override;
-  void OnDestroy() override;
 
  private:
   void OnEnemyPopItDeathEventHandler(eng::Component* sender,
@@ -65,4 +65,5 @@ class BattleStage : public eng::Component {
 
   int _attacks = 0;
   std::vector<eng::Ref<EnemyPopIt>> _enemyPopits;
+  eng::Connection enemyDeath_;  // every enemy death, for as long as the stage exists
 };

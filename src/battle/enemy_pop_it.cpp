@@ -27,7 +27,7 @@ void EnemyPopIt::OnFirstFrame() {
   eng::Transform* root = transform().parent();
   eng::Transform* stageObject = root ? root->parent() : nullptr;
   _battleStage = stageObject ? stageObject->sceneObject().GetComponent<BattleStage>() : nullptr;
-  EventAggregator::Subscribe<TouchEvent>(
+  touched_ = EventAggregator::Connect<TouchEvent>(
       TouchCallback::Bind<&EnemyPopIt::OnPimpleTouchEventHandler>(this));
   _animator = GetComponent<eng::Animator>();
   _transformToMove = root;
@@ -38,11 +38,6 @@ void EnemyPopIt::OnFirstFrame() {
   sceneObject().GetComponentsInChildren<Pimple>(found);
   _pimples.assign(found.begin(), found.end());
   for (Pimple* pimple : found) pimple->MarkListedBy(*this);
-}
-
-void EnemyPopIt::OnDestroy() {
-  EventAggregator::UnSubscribe<TouchEvent>(
-      TouchCallback::Bind<&EnemyPopIt::OnPimpleTouchEventHandler>(this));
 }
 
 // ---- Approach -------------------------------------------------------------------------

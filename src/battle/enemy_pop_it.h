@@ -41,6 +41,7 @@
 #include "engine/buffer_shelf.h"
 #include "engine/component.h"
 #include "engine/component_type.h"
+#include "engine/event.h"
 #include "engine/math.h"
 #include "engine/particles.h"
 #include "engine/routine.h"
@@ -135,11 +136,11 @@ class EnemyPopIt : public eng::Component {
  protected:
   void OnFirstFrame() override;
   void OnCollisionBegin(eng::Collider& other) override;
-  void OnDestroy() override;
 
  private:
   void Die();
 
+  eng::Connection touched_;  // every pimple touch, for as long as the enemy exists
   eng::Ref<eng::Animator> _animator;
   eng::TransformRef _transformToMove;
   std::vector<eng::Ref<Pimple>> _pimples;

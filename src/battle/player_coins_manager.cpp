@@ -14,27 +14,14 @@ void PlayerCoinsManager::OnCreate() {
   // Joined at creation: the controller's first level start comes one frame after the first
   // frame, and a manager created late in a batch must not miss it.
   if (GameC* game = GameC::Instance()) {
-    game->OnLevelStart.Subscribe(
+    levelStart_ = game->OnLevelStart.Connect(
         LevelStartHandler::Bind<&PlayerCoinsManager::LevelStartHandler>(this));
-    _game = game;
   }
 }
 
 void PlayerCoinsManager::OnFirstFrame() {
-  EventAggregator::Subscribe<GameEvents::CoinAddedEvent>(
+  coinAdded_ = EventAggregator::Connect<GameEvents::CoinAddedEvent>(
       CoinCallback::Bind<&PlayerCoinsManager::CoinsAddedEvenHandler>(this));
-  _subscribed = true;
-}
-
-void PlayerCoinsManager::OnDestroy() {
-  if (_subscribed) {
-    EventAggregator::UnSubscribe<GameEvents::CoinAddedEvent>(
-        CoinCallback::Bind<&PlayerCoinsManager::CoinsAddedEvenHandler>(this));
-  }
-  if (GameC* game = _game.get()) {
-    game->OnLevelStart.Unsubscribe(
-        LevelStartHandler::Bind<&PlayerCoinsManager::LevelStartHandler>(this));
-  }
 }
 
 void PlayerCoinsManager::LevelStartHandler(int) {

@@ -14,9 +14,8 @@
 #include "core/game_events.h"
 #include "engine/component.h"
 #include "engine/component_type.h"
+#include "engine/event.h"
 #include "engine/tracked.h"
-
-class GameC;
 
 class PlayerCoinsManager : public eng::Component {
   BR_COMPONENT(PlayerCoinsManager)
@@ -32,12 +31,11 @@ class PlayerCoinsManager : public eng::Component {
  protected:
   void OnCreate() override;
   void OnFirstFrame() override;
-  void OnDestroy() override;
 
  private:
   void LevelStartHandler(int level);
 
   int _coinsOnCurrentLevel = 0;
-  bool _subscribed = false;
-  eng::Ref<GameC> _game;  // whose OnLevelStart we joined
+  eng::Connection levelStart_;
+  eng::Connection coinAdded_;
 };

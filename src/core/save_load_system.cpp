@@ -14,7 +14,7 @@ void save_detail::RequestSave() {
 }
 
 void SaveLoadSystem::OnCreate() {
-  if (!_instance) _instance = this;
+  RegisterFirstInstance(this);
   Load();
   sceneObject().SetSurvivesSceneLoads(true);
 }

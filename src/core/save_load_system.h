@@ -27,6 +27,7 @@
 #include <string>
 
 #include "core/save_data.h"
+#include "core/singleton.h"
 #include "engine/component.h"
 #include "engine/tracked.h"
 
@@ -44,7 +45,7 @@ class SaveLoadSystem : public eng::Component {
     f.Add<&SaveLoadSystem::saveDelay>("saveDelay");
   }
 
-  static SaveLoadSystem* Instance() { return _instance.get(); }
+  static SaveLoadSystem* Instance() { return RegisteredInstance<SaveLoadSystem>(); }
 
   // Null until the system has been created.
   SaveLoadData* Data() const { return data_.get(); }
@@ -68,7 +69,6 @@ class SaveLoadSystem : public eng::Component {
 
   std::unique_ptr<SaveLoadData> data_;
   std::string written_;  // the last document written, its memory reused by the next
-  static inline eng::Ref<SaveLoadSystem> _instance;
 };
 
 // The static entry to the saved tree.

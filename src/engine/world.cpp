@@ -52,7 +52,8 @@ World::World(Services services) : services_(services), serial_(++g_worldSerial) 
 
 World::~World() {
   // Every live component is disabled and destroyed with its hooks, so that subscribers of
-  // process-wide lists (the event hub) leave them before the memory goes.
+  // lists that outlive them (the event hub's, engine events of other objects) leave them
+  // before the memory goes.
   // Hooks may make objects while others go (an effect spawned from OnDestroy): those go in
   // a further round, so that every object that ran OnEnable also runs OnDisable.
   for (int round = 0; round < 8; ++round) {

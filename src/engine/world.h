@@ -1,8 +1,8 @@
 // The world: loaded scenes, the frame loop, time, routines and platform services.
 //
 // One world runs at a time; `World::Current()` is it (the game's static accessors, such
-// as scene singletons and the save system's entry, reach the scenes through it). Tests
-// make a fresh world per test.
+// as scene singletons and the save system's entry, reach the scenes through it, and the
+// event hub keeps its lists in its `state()`). Tests make a fresh world per test.
 //
 // The order of a frame, `Frame(dt)`, is the contract every component relies on:
 //   1. Input: the raw events the frontend fed since the last frame become this frame's
@@ -56,6 +56,7 @@
 #include "engine/template_pool.h"
 #include "engine/tween.h"
 #include "engine/ui/event_system.h"
+#include "engine/world_state.h"
 
 namespace eng {
 
@@ -189,6 +190,12 @@ class World {
   LogWindow& Logs() const { return *services_.logWindow; }
   Haptics& haptics() const { return *services_.haptics; }
 
+  // ---- Game state -------------------------------------------------------------------
+  // What the game keeps for as long as this world lives (world_state.h): the event hub's
+  // lists and the scene singletons' instances.
+  WorldState& state() { return state_; }
+  const WorldState& state() const { return state_; }
+
  private:
   friend class SceneObject;
   friend class Component;
@@ -244,6 +251,9 @@ class World {
   std::vector<SceneObject*> releaseScratch_;
 
   Services services_;
+  // Before the scenes and services, so it goes last: hooks that run while the world is torn down
+  // still find the hub's lists, and connections held by components leave them first.
+  WorldState state_;
   std::unique_ptr<PreferenceStore> ownedPrefs_;
   std::unique_ptr<AnalyticsService> ownedAnalytics_;
   std::unique_ptr<SocialService> ownedSocial_;

@@ -7,7 +7,7 @@
 #include "game/analytics_helper.h"
 
 void GameC::OnCreate() {
-  if (!_instance) _instance = this;
+  RegisterFirstInstance(this);
 }
 
 void GameC::OnFirstFrame() {

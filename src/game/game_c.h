@@ -13,6 +13,7 @@
 //   OnLevelEnd(bool win)   the level ended
 #pragma once
 
+#include "core/singleton.h"
 #include "engine/component.h"
 #include "engine/event.h"
 #include "engine/tracked.h"
@@ -23,7 +24,7 @@ class GameC : public eng::Component {
  public:
   static constexpr int kCreationOrder = -100;
 
-  static GameC* Instance() { return _instance.get(); }
+  static GameC* Instance() { return RegisteredInstance<GameC>(); }
 
   eng::Event<> OnInitComplite;
   eng::Event<int> OnLevelStart;
@@ -45,5 +46,4 @@ class GameC : public eng::Component {
 
  private:
   void InitComplete();
-  static inline eng::Ref<GameC> _instance;
 };

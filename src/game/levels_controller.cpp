@@ -10,7 +10,7 @@ using LevelHandler = eng::Delegate<void(int)>;
 }  // namespace
 
 void LevelsController::OnCreate() {
-  if (!_instance) _instance = this;
+  RegisterFirstInstance(this);
   levelProvider = sceneObject().GetComponent<ILevelProvider>();
   if (!levelProvider) {
     eng::log::Warning("Провайдер не выбран! Так это не работает", {&sceneObject(), this});
@@ -20,16 +20,13 @@ void LevelsController::OnCreate() {
 }
 
 void LevelsController::OnFirstFrame() {
-  game_ = GameC::Instance();
-  if (GameC* game = game_.get()) {
-    game->OnLevelStart.Subscribe(LevelHandler::Bind<&LevelsController::LoadLevel>(this));
+  if (GameC* game = GameC::Instance()) {
+    levelStart_ =
+        game->OnLevelStart.Connect(LevelHandler::Bind<&LevelsController::LoadLevel>(this));
   }
 }
 
 void LevelsController::OnDestroy() {
-  if (GameC* game = game_.get()) {
-    game->OnLevelStart.Unsubscribe(LevelHandler::Bind<&LevelsController::LoadLevel>(this));
-  }
   if (ILevelProvider* provider = levelProvider.get()) {
     provider->UnsubscribeOnLevelLoaded(Handler::Bind<&LevelsController::TriggerEvent>(this));
   }

@@ -14,18 +14,17 @@
 //                          template and custom providers, frames later for level scenes
 #pragma once
 
+#include "core/singleton.h"
 #include "engine/component.h"
 #include "engine/event.h"
 #include "engine/tracked.h"
 #include "game/level_provider.h"
 
-class GameC;
-
 class LevelsController : public eng::Component {
   BR_COMPONENT(LevelsController)
 
  public:
-  static LevelsController* Instance() { return _instance.get(); }
+  static LevelsController* Instance() { return RegisteredInstance<LevelsController>(); }
 
   eng::Event<> OnLevelLoadingStart;
   eng::Event<> OnLevelLoaded;
@@ -50,6 +49,5 @@ class LevelsController : public eng::Component {
   void OnDestroy() override;
 
  private:
-  eng::Ref<GameC> game_;  // the controller whose OnLevelStart we joined
-  static inline eng::Ref<LevelsController> _instance;
+  eng::Connection levelStart_;  // to the controller's OnLevelStart
 };

@@ -33,20 +33,10 @@ int ParseLevelNumber(std::string_view text) {
 
 void QAConsole::OnCreate() {
   if (eng::ui::Button* load = loadLevelButton.get()) {
-    load->onClick.Subscribe(Handler::Bind<&QAConsole::LoadLevel>(this));
+    loadClick_ = load->onClick.Connect(Handler::Bind<&QAConsole::LoadLevel>(this));
   }
   if (eng::ui::Button* show = showQAConsoleButton.get()) {
-    show->onClick.Subscribe(Handler::Bind<&QAConsole::OpenConsole>(this));
-  }
-}
-
-void QAConsole::OnDestroy() {
-  // The buttons may outlive the console; a click must not reach a console that is gone.
-  if (eng::ui::Button* load = loadLevelButton.get()) {
-    load->onClick.Unsubscribe(Handler::Bind<&QAConsole::LoadLevel>(this));
-  }
-  if (eng::ui::Button* show = showQAConsoleButton.get()) {
-    show->onClick.Unsubscribe(Handler::Bind<&QAConsole::OpenConsole>(this));
+    showClick_ = show->onClick.Connect(Handler::Bind<&QAConsole::OpenConsole>(this));
   }
 }
 

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "engine/component.h"
+#include "engine/event.h"
 #include "engine/scene_object.h"
 #include "engine/tracked.h"
 #include "engine/ui/button.h"
@@ -52,8 +53,11 @@ class QAConsole : public eng::Component {
 
  protected:
   void OnCreate() override;
-  void OnDestroy() override;
 
  private:
   bool NamesLevelScene(int buildIndex) const;
+
+  // The buttons may outlive the console; a click must not reach a console that is gone.
+  eng::Connection loadClick_;
+  eng::Connection showClick_;
 };

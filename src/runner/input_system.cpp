@@ -7,7 +7,7 @@
 #include "engine/world.h"
 
 void InputSystem::OnCreate() {
-  if (!_instance) _instance = this;
+  RegisterFirstInstance(this);
 }
 
 void InputSystem::OnFirstFrame() {

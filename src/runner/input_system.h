@@ -22,6 +22,7 @@
 
 #include <cstdint>
 
+#include "core/singleton.h"
 #include "engine/camera.h"
 #include "engine/component.h"
 #include "engine/event.h"
@@ -39,7 +40,7 @@ class InputSystem : public eng::Component,
   enum class SwipeDirection : int32_t { Up = 0, Down = 1, Right = 2, Left = 3 };
 
   // The registered dispatcher, or null.
-  static InputSystem* Instance() { return _instance.get(); }
+  static InputSystem* Instance() { return RegisteredInstance<InputSystem>(); }
 
   eng::Event<> OnTouch;
   eng::Event<> OnRelease;
@@ -61,8 +62,6 @@ class InputSystem : public eng::Component,
   bool GetSwipePoints(eng::Vec3& point) const;
   // Decides the swipe from the stored points and raises it.
   void Swipe();
-
-  static inline eng::Ref<InputSystem> _instance;
 
   eng::Ref<eng::Camera> _mainCamera;
   eng::Vec3 _startTouchPosition{0.f};

@@ -25,10 +25,10 @@ void Player::OnCreate() {
     material->textures["_BaseMap"] = _popitTexture;
     material->textures["_ShadowBaseMap"] = _popitShadowTexture;
   }
-  EventAggregator::Subscribe<StageCleared>(
+  stageCleared_ = EventAggregator::Connect<StageCleared>(
       EventAggregator::Callback<StageCleared>::Bind<
           &Player::AllEnemiesOnCurrentBattleStageDeadHandler>(this));
-  EventAggregator::Subscribe<BattleEntered>(
+  battleEntered_ = EventAggregator::Connect<BattleEntered>(
       EventAggregator::Callback<BattleEntered>::Bind<&Player::BattleTriggerEnteredEventHandler>(
           this));
   _capsuleCollider = GetComponent<eng::CapsuleCollider>();
@@ -38,25 +38,11 @@ void Player::OnCreate() {
 
 void Player::OnFirstFrame() {
   // LevelsController registers itself when created; by the first frame it has.
-  levels_ = LevelsController::Instance();
-  if (LevelsController* levels = levels_.get()) {
-    levels->OnLevelLoadingStart.Subscribe(
+  if (LevelsController* levels = LevelsController::Instance()) {
+    levelLoadingStart_ = levels->OnLevelLoadingStart.Connect(
         LevelHandler::Bind<&Player::LevelLoadingStartHandler>(this));
-    levels->OnLevelLoaded.Subscribe(LevelHandler::Bind<&Player::LevelLoadedHandler>(this));
-  }
-}
-
-void Player::OnDestroy() {
-  EventAggregator::UnSubscribe<StageCleared>(
-      EventAggregator::Callback<StageCleared>::Bind<
-          &Player::AllEnemiesOnCurrentBattleStageDeadHandler>(this));
-  EventAggregator::UnSubscribe<BattleEntered>(
-      EventAggregator::Callback<BattleEntered>::Bind<&Player::BattleTriggerEnteredEventHandler>(
-          this));
-  if (LevelsController* levels = levels_.get()) {
-    levels->OnLevelLoadingStart.Unsubscribe(
-        LevelHandler::Bind<&Player::LevelLoadingStartHandler>(this));
-    levels->OnLevelLoaded.Unsubscribe(LevelHandler::Bind<&Player::LevelLoadedHandler>(this));
+    levelLoaded_ =
+        levels->OnLevelLoaded.Connect(LevelHandler::Bind<&Player::LevelLoadedHandler>(this));
   }
 }
 

@@ -51,6 +51,7 @@
 #include "engine/assets.h"
 #include "engine/collider.h"
 #include "engine/component_type.h"
+#include "engine/event.h"
 #include "engine/routine.h"
 #include "engine/tracked.h"
 #include "runner/camera_animation_controller.h"
@@ -59,7 +60,6 @@
 #include "runner/movement_controller.h"
 #include "runner/path_follower.h"
 
-class LevelsController;
 class PlayerCoinsManager;
 
 class Player : public Singleton<Player> {
@@ -125,7 +125,6 @@ class Player : public Singleton<Player> {
  protected:
   void OnCreate() override;
   void OnFirstFrame() override;
-  void OnDestroy() override;
 
  private:
   void BattleTriggerEnteredEventHandler(eng::Component* sender,
@@ -144,5 +143,9 @@ class Player : public Singleton<Player> {
   void LevelLoadedHandler();
 
   eng::Ref<eng::CapsuleCollider> _capsuleCollider;
-  eng::Ref<LevelsController> levels_;  // whose events we joined
+  // Undone when the rig goes, so a destroyed rig hears nothing more.
+  eng::Connection stageCleared_;
+  eng::Connection battleEntered_;
+  eng::Connection levelLoadingStart_;
+  eng::Connection levelLoaded_;
 };

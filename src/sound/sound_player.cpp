@@ -30,47 +30,29 @@ void SoundPlayer::PlayDeathBurst() {
 }
 
 void SoundPlayer::OnCreate() {
-  if (!_instance) _instance = this;
+  RegisterFirstInstance(this);
   // The save system is created first: the setting is known from here on.
   if (SaveLoadSystem* saves = SaveLoadSystem::Instance(); saves && saves->Data()) {
-    _saves = saves;
     StoredValue<bool>& setting = saves->Data()->Settings.SoundEnabled;
-    setting.OnValueChanged.Subscribe(BoolHandler::Bind<&SoundPlayer::OnSoundEnabled>(this));
+    soundSetting_ =
+        setting.OnValueChanged.Connect(BoolHandler::Bind<&SoundPlayer::OnSoundEnabled>(this));
     OnSoundEnabled(setting.Value());
   }
 }
 
 void SoundPlayer::OnFirstFrame() {
   if (GameC* game = GameC::Instance()) {
-    _game = game;
-    game->OnLevelStart.Subscribe(IntHandler::Bind<&SoundPlayer::OnLevelStart>(this));
-    game->OnLevelEnd.Subscribe(BoolHandler::Bind<&SoundPlayer::OnLevelEnd>(this));
+    levelStart_ = game->OnLevelStart.Connect(IntHandler::Bind<&SoundPlayer::OnLevelStart>(this));
+    levelEnd_ = game->OnLevelEnd.Connect(BoolHandler::Bind<&SoundPlayer::OnLevelEnd>(this));
   }
-  EventAggregator::Subscribe<GameEvents::PimpleTouchedEvent>(
+  pimpleTouched_ = EventAggregator::Connect<GameEvents::PimpleTouchedEvent>(
       TouchCallback::Bind<&SoundPlayer::OnPimpleTouched>(this));
-  EventAggregator::Subscribe<GameEvents::CoinAddedEvent>(
+  coinAdded_ = EventAggregator::Connect<GameEvents::CoinAddedEvent>(
       CoinCallback::Bind<&SoundPlayer::OnCoinAdded>(this));
-  world().eventSystem().onClick.Subscribe(ClickHandler::Bind<&SoundPlayer::OnButtonClick>(this));
-  world().animators().onClipEvent.Subscribe(ClipHandler::Bind<&SoundPlayer::OnClipEvent>(this));
-  _subscribed = true;
-}
-
-void SoundPlayer::OnDestroy() {
-  if (SaveLoadSystem* saves = _saves.get(); saves && saves->Data()) {
-    saves->Data()->Settings.SoundEnabled.OnValueChanged.Unsubscribe(
-        BoolHandler::Bind<&SoundPlayer::OnSoundEnabled>(this));
-  }
-  if (GameC* game = _game.get()) {
-    game->OnLevelEnd.Unsubscribe(BoolHandler::Bind<&SoundPlayer::OnLevelEnd>(this));
-    game->OnLevelStart.Unsubscribe(IntHandler::Bind<&SoundPlayer::OnLevelStart>(this));
-  }
-  if (!_subscribed) return;
-  EventAggregator::UnSubscribe<GameEvents::PimpleTouchedEvent>(
-      TouchCallback::Bind<&SoundPlayer::OnPimpleTouched>(this));
-  EventAggregator::UnSubscribe<GameEvents::CoinAddedEvent>(
-      CoinCallback::Bind<&SoundPlayer::OnCoinAdded>(this));
-  world().eventSystem().onClick.Unsubscribe(ClickHandler::Bind<&SoundPlayer::OnButtonClick>(this));
-  world().animators().onClipEvent.Unsubscribe(ClipHandler::Bind<&SoundPlayer::OnClipEvent>(this));
+  click_ =
+      world().eventSystem().onClick.Connect(ClickHandler::Bind<&SoundPlayer::OnButtonClick>(this));
+  clipEvent_ =
+      world().animators().onClipEvent.Connect(ClipHandler::Bind<&SoundPlayer::OnClipEvent>(this));
 }
 
 void SoundPlayer::Play(const eng::SoundClip* clip, float pitch, float pan, float gain) {

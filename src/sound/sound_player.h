@@ -24,9 +24,11 @@
 
 #include <cstdint>
 
+#include "core/singleton.h"
 #include "engine/audio/sound_clip.h"
 #include "engine/component.h"
 #include "engine/component_type.h"
+#include "engine/event.h"
 #include "engine/tracked.h"
 
 namespace eng {
@@ -41,8 +43,6 @@ namespace GameEvents {
 struct PimpleTouchedEvent;
 struct CoinAddedEvent;
 }  // namespace GameEvents
-class GameC;
-class SaveLoadSystem;
 
 class SoundPlayer : public eng::Component {
   BR_COMPONENT(SoundPlayer)
@@ -69,14 +69,13 @@ class SoundPlayer : public eng::Component {
   }
 
   // The first player created; null when there is none.
-  static SoundPlayer* Instance() { return _instance.get(); }
+  static SoundPlayer* Instance() { return RegisteredInstance<SoundPlayer>(); }
   // The toy's burst; nothing without a player.
   static void PlayDeathBurst();
 
  protected:
   void OnCreate() override;
   void OnFirstFrame() override;
-  void OnDestroy() override;
 
  private:
   void Play(const eng::SoundClip* clip, float pitch = 1.f, float pan = 0.f, float gain = 1.f);
@@ -91,11 +90,15 @@ class SoundPlayer : public eng::Component {
   void OnButtonClick(eng::ui::Button& button);
   void OnClipEvent(const eng::Animator& animator, const eng::ClipEvent& event);
 
-  eng::Ref<GameC> _game;
-  eng::Ref<SaveLoadSystem> _saves;
-  bool _subscribed = false;
+  // Every source it listens to, left when the player goes.
+  eng::Connection soundSetting_;
+  eng::Connection levelStart_;
+  eng::Connection levelEnd_;
+  eng::Connection pimpleTouched_;
+  eng::Connection coinAdded_;
+  eng::Connection click_;
+  eng::Connection clipEvent_;
   bool _loseHeard = false;  // the lose sting played since the last level start
   uint64_t _coinFrame = 0;  // the frame of the last coin, and coins before it in that frame
   int _coinsInFrame = 0;
-  static inline eng::Ref<SoundPlayer> _instance;
 };

@@ -17,28 +17,17 @@ using ClearedHandler = EventAggregator::Callback<GameEvents::AllEnemiesOnCurrent
 }  // namespace
 
 void LevelHud::OnCreate() {
-  EventAggregator::Subscribe<GameEvents::BattleTriggerEnteredEvent>(
+  battleBegun_ = EventAggregator::Connect<GameEvents::BattleTriggerEnteredEvent>(
       BegunHandler::Bind<&LevelHud::OnBattleBegun>(this));
-  EventAggregator::Subscribe<GameEvents::AllEnemiesOnCurrentBattleStageDead>(
+  stageCleared_ = EventAggregator::Connect<GameEvents::AllEnemiesOnCurrentBattleStageDead>(
       ClearedHandler::Bind<&LevelHud::OnStageCleared>(this));
 }
 
 void LevelHud::OnFirstFrame() {
-  levels_ = LevelsController::Instance();
-  if (LevelsController* levels = levels_.get()) {
-    levels->OnLevelLoadingStart.Subscribe(Handler::Bind<&LevelHud::OnLevelLoadingStart>(this));
-    levels->OnLevelLoaded.Subscribe(Handler::Bind<&LevelHud::OnLevelLoaded>(this));
-  }
-}
-
-void LevelHud::OnDestroy() {
-  EventAggregator::UnSubscribe<GameEvents::BattleTriggerEnteredEvent>(
-      BegunHandler::Bind<&LevelHud::OnBattleBegun>(this));
-  EventAggregator::UnSubscribe<GameEvents::AllEnemiesOnCurrentBattleStageDead>(
-      ClearedHandler::Bind<&LevelHud::OnStageCleared>(this));
-  if (LevelsController* levels = levels_.get()) {
-    levels->OnLevelLoadingStart.Unsubscribe(Handler::Bind<&LevelHud::OnLevelLoadingStart>(this));
-    levels->OnLevelLoaded.Unsubscribe(Handler::Bind<&LevelHud::OnLevelLoaded>(this));
+  if (LevelsController* levels = LevelsController::Instance()) {
+    levelLoadingStart_ =
+        levels->OnLevelLoadingStart.Connect(Handler::Bind<&LevelHud::OnLevelLoadingStart>(this));
+    levelLoaded_ = levels->OnLevelLoaded.Connect(Handler::Bind<&LevelHud::OnLevelLoaded>(this));
   }
 }
 

@@ -29,13 +29,13 @@
 #include "core/game_events.h"
 #include "engine/component.h"
 #include "engine/component_type.h"
+#include "engine/event.h"
 #include "engine/tracked.h"
 #include "ui/loading_screen.h"
 #include "ui/progress_bar.h"
 #include "ui/stage_progress.h"
 
 class BattleStage;
-class LevelsController;
 
 class LevelHud : public eng::Component {
   BR_COMPONENT(LevelHud)
@@ -64,7 +64,6 @@ class LevelHud : public eng::Component {
  protected:
   void OnCreate() override;
   void OnFirstFrame() override;
-  void OnDestroy() override;
 
  private:
   void OnBattleBegun(eng::Component* sender, const GameEvents::BattleTriggerEnteredEvent& e);
@@ -74,8 +73,11 @@ class LevelHud : public eng::Component {
   int CountStages();
   void LayOutEntries();
 
-  eng::Ref<LevelsController> levels_;  // the controller whose events we joined
-  std::vector<BattleStage*> found_;    // scratch of CountStages
+  eng::Connection battleBegun_;
+  eng::Connection stageCleared_;
+  eng::Connection levelLoadingStart_;
+  eng::Connection levelLoaded_;
+  std::vector<BattleStage*> found_;  // scratch of CountStages
   int stages_ = 0;
   int begun_ = 0;
   int cleared_ = 0;

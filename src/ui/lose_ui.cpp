@@ -8,14 +8,8 @@ using Handler = eng::Delegate<void()>;
 
 void LoseUI::OnCreate() {
   CanvasGroupUI::OnCreate();
-  if (eng::ui::Button* b = button.get()) b->onClick.Subscribe(Handler::Bind<&LoseUI::Hide>(this));
-}
-
-void LoseUI::OnDestroy() {
-  // The button may outlive the panel; a click must not reach a panel that is gone.
-  if (eng::ui::Button* b = button.get()) {
-    b->onClick.Unsubscribe(Handler::Bind<&LoseUI::Hide>(this));
-  }
+  if (eng::ui::Button* b = button.get())
+    click_ = b->onClick.Connect(Handler::Bind<&LoseUI::Hide>(this));
 }
 
 void LoseUI::Show() {

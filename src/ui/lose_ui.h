@@ -9,6 +9,7 @@
 //   button     the panel's button
 #pragma once
 
+#include "engine/event.h"
 #include "engine/tracked.h"
 #include "engine/ui/button.h"
 #include "ui/canvas_group_ui.h"
@@ -29,5 +30,8 @@ class LoseUI : public CanvasGroupUI {
 
  protected:
   void OnCreate() override;
-  void OnDestroy() override;
+
+ private:
+  // The button may outlive the panel; a click must not reach a panel that is gone.
+  eng::Connection click_;
 };

@@ -13,13 +13,13 @@ constexpr float kUncoverTime = 0.2f;
 }  // namespace
 
 void MenuUI::OnCreate() {
-  if (!_instance) _instance = this;
+  RegisterFirstInstance(this);
 }
 
 void MenuUI::OnFirstFrame() {
   game_ = GameC::Instance();
   if (GameC* game = game_.get()) {
-    game->OnInitComplite.Subscribe(Handler::Bind<&MenuUI::Init>(this));
+    initComplete_ = game->OnInitComplite.Connect(Handler::Bind<&MenuUI::Init>(this));
   } else {
     eng::log::Warning("MenuUI: no GameC; the menus will not follow the levels",
                       {&sceneObject(), this});
@@ -27,23 +27,13 @@ void MenuUI::OnFirstFrame() {
 }
 
 void MenuUI::Init() {
+  // The controller raises OnInitComplite once, so these are made once.
   if (GameC* game = game_.get())
-    game->OnLevelEnd.Subscribe(EndHandler::Bind<&MenuUI::OnLevelEnd>(this));
-  levels_ = LevelsController::Instance();
-  if (LevelsController* levels = levels_.get()) {
-    levels->OnLevelLoadingStart.Subscribe(Handler::Bind<&MenuUI::OnLevelLoadingStart>(this));
-    levels->OnLevelLoaded.Subscribe(Handler::Bind<&MenuUI::OnLevelLoaded>(this));
-  }
-}
-
-void MenuUI::OnDestroy() {
-  if (GameC* game = game_.get()) {
-    game->OnInitComplite.Unsubscribe(Handler::Bind<&MenuUI::Init>(this));
-    game->OnLevelEnd.Unsubscribe(EndHandler::Bind<&MenuUI::OnLevelEnd>(this));
-  }
-  if (LevelsController* levels = levels_.get()) {
-    levels->OnLevelLoadingStart.Unsubscribe(Handler::Bind<&MenuUI::OnLevelLoadingStart>(this));
-    levels->OnLevelLoaded.Unsubscribe(Handler::Bind<&MenuUI::OnLevelLoaded>(this));
+    levelEnd_ = game->OnLevelEnd.Connect(EndHandler::Bind<&MenuUI::OnLevelEnd>(this));
+  if (LevelsController* levels = LevelsController::Instance()) {
+    levelLoadingStart_ =
+        levels->OnLevelLoadingStart.Connect(Handler::Bind<&MenuUI::OnLevelLoadingStart>(this));
+    levelLoaded_ = levels->OnLevelLoaded.Connect(Handler::Bind<&MenuUI::OnLevelLoaded>(this));
   }
 }
 

@@ -19,7 +19,9 @@
 //   restartButton    the HUD's restart button
 #pragma once
 
+#include "core/singleton.h"
 #include "engine/component.h"
+#include "engine/event.h"
 #include "engine/tracked.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
@@ -27,7 +29,6 @@
 #include "ui/win_ui.h"
 
 class GameC;
-class LevelsController;
 
 class MenuUI : public eng::Component {
   BR_COMPONENT(MenuUI)
@@ -45,7 +46,7 @@ class MenuUI : public eng::Component {
   }
 
   // The first MenuUI created; null once it is gone.
-  static MenuUI* Instance() { return _instance.get(); }
+  static MenuUI* Instance() { return RegisteredInstance<MenuUI>(); }
 
   // Joins, in this order, GameC's OnLevelEnd and the level controller's OnLevelLoadingStart
   // and OnLevelLoaded.
@@ -60,10 +61,11 @@ class MenuUI : public eng::Component {
  protected:
   void OnCreate() override;
   void OnFirstFrame() override;
-  void OnDestroy() override;
 
  private:
-  eng::Ref<GameC> game_;               // whose events we joined
-  eng::Ref<LevelsController> levels_;  // whose events we joined
-  static inline eng::Ref<MenuUI> _instance;
+  eng::Ref<GameC> game_;  // whose events we joined
+  eng::Connection initComplete_;
+  eng::Connection levelEnd_;
+  eng::Connection levelLoadingStart_;
+  eng::Connection levelLoaded_;
 };

@@ -24,26 +24,13 @@ void SetSprite(eng::ui::Image* image, const std::string& sprite) {
 
 void SettingsUI::OnCreate() {
   if (eng::ui::Button* b = SettingsButton()) {
-    b->onClick.Subscribe(Handler::Bind<&SettingsUI::OnClickOnSettings>(this));
+    settingsClick_ = b->onClick.Connect(Handler::Bind<&SettingsUI::OnClickOnSettings>(this));
   }
   if (eng::ui::Button* b = soundButton.get()) {
-    b->onClick.Subscribe(Handler::Bind<&SettingsUI::OnSoundClick>(this));
+    soundClick_ = b->onClick.Connect(Handler::Bind<&SettingsUI::OnSoundClick>(this));
   }
   if (eng::ui::Button* b = vibrationButton.get()) {
-    b->onClick.Subscribe(Handler::Bind<&SettingsUI::OnVibrationClick>(this));
-  }
-}
-
-void SettingsUI::OnDestroy() {
-  // The buttons may outlive the panel; a click must not reach a panel that is gone.
-  if (eng::ui::Button* b = SettingsButton()) {
-    b->onClick.Unsubscribe(Handler::Bind<&SettingsUI::OnClickOnSettings>(this));
-  }
-  if (eng::ui::Button* b = soundButton.get()) {
-    b->onClick.Unsubscribe(Handler::Bind<&SettingsUI::OnSoundClick>(this));
-  }
-  if (eng::ui::Button* b = vibrationButton.get()) {
-    b->onClick.Unsubscribe(Handler::Bind<&SettingsUI::OnVibrationClick>(this));
+    vibrationClick_ = b->onClick.Connect(Handler::Bind<&SettingsUI::OnVibrationClick>(this));
   }
 }
 

@@ -26,6 +26,7 @@
 #include <string>
 
 #include "engine/component.h"
+#include "engine/event.h"
 #include "engine/routine.h"
 #include "engine/tracked.h"
 #include "engine/ui/button.h"
@@ -81,10 +82,14 @@ class SettingsUI : public eng::Component {
  protected:
   void OnCreate() override;
   void OnFirstFrame() override;
-  void OnDestroy() override;
 
  private:
   void SetAlpha(float alpha);
   void SetVibrationButtonActive(bool active);
   eng::ui::Button* SettingsButton() const;
+
+  // The buttons may outlive the panel; a click must not reach a panel that is gone.
+  eng::Connection settingsClick_;
+  eng::Connection soundClick_;
+  eng::Connection vibrationClick_;
 };

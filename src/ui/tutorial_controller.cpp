@@ -12,33 +12,22 @@ using EndHandler = eng::Delegate<void(bool)>;
 }  // namespace
 
 void TutorialController::OnFirstFrame() {
-  game_ = GameC::Instance();
-  if (GameC* game = game_.get()) {
-    game->OnLevelStart.Subscribe(LevelHandler::Bind<&TutorialController::ShowTutorial>(this));
-    game->OnLevelEnd.Subscribe(EndHandler::Bind<&TutorialController::Pass>(this));
+  if (GameC* game = GameC::Instance()) {
+    levelStart_ =
+        game->OnLevelStart.Connect(LevelHandler::Bind<&TutorialController::ShowTutorial>(this));
+    levelEnd_ = game->OnLevelEnd.Connect(EndHandler::Bind<&TutorialController::Pass>(this));
   }
   for (const eng::Ref<TutorialItem>& item : tutorialItems) {
     if (TutorialItem* i = item.get()) Extensions::SetInactive(*i);
   }
 }
 
-void TutorialController::OnDestroy() {
-  if (GameC* game = game_.get()) {
-    game->OnLevelStart.Unsubscribe(LevelHandler::Bind<&TutorialController::ShowTutorial>(this));
-    game->OnLevelEnd.Unsubscribe(EndHandler::Bind<&TutorialController::Pass>(this));
-  }
-}
-
 void TutorialController::ShowTutorial(int) {
-  if (GameC* game = game_.get()) {
-    game->OnLevelStart.Unsubscribe(LevelHandler::Bind<&TutorialController::ShowTutorial>(this));
-  }
+  levelStart_.Disconnect();
 }
 
 void TutorialController::Pass(bool) {
-  if (GameC* game = game_.get()) {
-    game->OnLevelEnd.Unsubscribe(EndHandler::Bind<&TutorialController::Pass>(this));
-  }
+  levelEnd_.Disconnect();
   SLS::Data().TutorialData.Passed.ValueInPlace().push_back(currentTutorialNumber);
   SLS::Save();
 }

@@ -15,10 +15,9 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/event.h"
 #include "engine/tracked.h"
 #include "ui/tutorial_item.h"
-
-class GameC;
 
 namespace Morvek::UI {
 
@@ -41,10 +40,11 @@ class TutorialController : public eng::Component {
 
  protected:
   void OnFirstFrame() override;
-  void OnDestroy() override;
 
  private:
-  eng::Ref<GameC> game_;  // whose events we joined
+  // Each heard once: the handlers disconnect themselves.
+  eng::Connection levelStart_;
+  eng::Connection levelEnd_;
 };
 
 }  // namespace Morvek::UI

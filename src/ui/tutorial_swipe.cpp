@@ -21,23 +21,20 @@ Tutorial_Swipe::Tutorial_Swipe()
     : swipeSettings_(false, 0.f, false, false, 0.f, CoroutineTemplate::EaseInOutCurve()) {}
 
 void Tutorial_Swipe::OnFirstFrame() {
-  game_ = GameC::Instance();
-  if (GameC* game = game_.get()) {
-    game->OnLevelStart.Subscribe(LevelHandler::Bind<&Tutorial_Swipe::FirstLevelTutorialPlay>(this));
-    game->OnLevelEnd.Subscribe(EndHandler::Bind<kDisableOnEnd>(this));
+  if (GameC* game = GameC::Instance()) {
+    levelStart_ = game->OnLevelStart.Connect(
+        LevelHandler::Bind<&Tutorial_Swipe::FirstLevelTutorialPlay>(this));
+    levelEnd_ = game->OnLevelEnd.Connect(EndHandler::Bind<kDisableOnEnd>(this));
   }
-  EventAggregator::Subscribe<GameEvents::OnFirstScreenTouchEvent>(
+  firstTouch_ = EventAggregator::Connect<GameEvents::OnFirstScreenTouchEvent>(
       TouchHandler::Bind<kDisableOnTouch>(this));
 }
 
 void Tutorial_Swipe::OnDisable() {
-  if (GameC* game = game_.get()) {
-    game->OnLevelStart.Unsubscribe(
-        LevelHandler::Bind<&Tutorial_Swipe::FirstLevelTutorialPlay>(this));
-    game->OnLevelEnd.Unsubscribe(EndHandler::Bind<kDisableOnEnd>(this));
-  }
-  EventAggregator::UnSubscribe<GameEvents::OnFirstScreenTouchEvent>(
-      TouchHandler::Bind<kDisableOnTouch>(this));
+  // Disabled, it stops listening for good: the first frame that joined does not come again.
+  levelStart_.Disconnect();
+  levelEnd_.Disconnect();
+  firstTouch_.Disconnect();
 }
 
 void Tutorial_Swipe::FirstLevelTutorialPlay(int level) {

@@ -23,12 +23,11 @@
 
 #include "core/coroutine_template.h"
 #include "core/game_events.h"
+#include "engine/event.h"
 #include "engine/tracked.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "ui/tutorial_item.h"
-
-class GameC;
 
 namespace Morvek::UI {
 
@@ -63,7 +62,9 @@ class Tutorial_Swipe : public TutorialItem {
   void SecondHalf(float p);
   void Place(float pivotX, float alpha);
 
-  eng::Ref<GameC> game_;  // whose events we joined
+  eng::Connection levelStart_;
+  eng::Connection levelEnd_;
+  eng::Connection firstTouch_;
   // Made once: every half of every cycle eases the same way, so the cycles need no new curve.
   CoroutineTemplate::Settings swipeSettings_;
 };

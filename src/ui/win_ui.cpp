@@ -18,12 +18,8 @@ int CoinsOnCurrentLevel() {
 
 void WinUI::OnCreate() {
   CanvasGroupUI::OnCreate();
-  if (eng::ui::Button* b = button.get()) b->onClick.Subscribe(Handler::Bind<&WinUI::Hide>(this));
-}
-
-void WinUI::OnDestroy() {
-  // The button may outlive the panel; a click must not reach a panel that is gone.
-  if (eng::ui::Button* b = button.get()) b->onClick.Unsubscribe(Handler::Bind<&WinUI::Hide>(this));
+  if (eng::ui::Button* b = button.get())
+    click_ = b->onClick.Connect(Handler::Bind<&WinUI::Hide>(this));
 }
 
 void WinUI::Show() {

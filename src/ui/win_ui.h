@@ -14,6 +14,7 @@
 
 #include <vector>
 
+#include "engine/event.h"
 #include "engine/particles.h"
 #include "engine/tracked.h"
 #include "engine/ui/button.h"
@@ -43,5 +44,8 @@ class WinUI : public CanvasGroupUI {
 
  protected:
   void OnCreate() override;
-  void OnDestroy() override;
+
+ private:
+  // The button may outlive the panel; a click must not reach a panel that is gone.
+  eng::Connection click_;
 };

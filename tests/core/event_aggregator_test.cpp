@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,9 +75,6 @@ class Listener : public eng::Component {
 
 class EventHub : public spine_test::SpineTest {
  protected:
-  EventHub() { spine_test::ClearHubList<BonusCoinAddedEvent>(); }
-  ~EventHub() override { spine_test::ClearHubList<BonusCoinAddedEvent>(); }
-
   Listener& Add(const char* name) {
     Listener& l = LiveObject(name).AddComponent<Listener>();
     l.journal = &journal;
@@ -176,7 +174,7 @@ TEST_F(EventHub, ANestedPostIsDeliveredCompletelyBeforeTheOuterPostGoesOn) {
 
 // A touch is posted in every physics step it hits: delivery must stay off the heap.
 TEST(EventHubAllocation, APostAllocatesNothing) {
-  spine_test::ClearHubList<CoinAddedEvent>();
+  eng::World world;
   static int calls = 0;
   calls = 0;
   struct Counter {
@@ -189,7 +187,119 @@ TEST(EventHubAllocation, APostAllocatesNothing) {
   EventAggregator::Post<CoinAddedEvent>(nullptr, {1});
   EXPECT_EQ(scope.Count(), 0);
   EXPECT_EQ(calls, 6);
-  spine_test::ClearHubList<CoinAddedEvent>();
+}
+
+// Listens through connections it keeps as members, to the hub and to an engine event of
+// another object, and never unsubscribes by hand.
+class ConnectedListener : public eng::Component {
+  BR_COMPONENT(ConnectedListener)
+
+ public:
+  int touches = 0;
+  int raises = 0;
+  void Listen(eng::Event<int>& event) {
+    touch_ = EventAggregator::Connect<PimpleTouchedEvent>(
+        EventAggregator::Callback<PimpleTouchedEvent>::Bind<&ConnectedListener::OnTouched>(this));
+    raise_ = event.Connect(eng::Delegate<void(int)>::Bind<&ConnectedListener::OnRaise>(this));
+  }
+
+ private:
+  void OnTouched(eng::Component*, const PimpleTouchedEvent&) { ++touches; }
+  void OnRaise(int) { ++raises; }
+  eng::Connection touch_;
+  eng::Connection raise_;
+};
+
+TEST_F(EventHub, AComponentDestroyedWhileConnectedGetsNoFurtherEvents) {
+  eng::Event<int> event;
+  ConnectedListener& gone = LiveObject("Gone").AddComponent<ConnectedListener>();
+  ConnectedListener& stays = LiveObject("Stays").AddComponent<ConnectedListener>();
+  gone.Listen(event);
+  stays.Listen(event);
+  EventAggregator::Post<PimpleTouchedEvent>(nullptr, {});
+  event.Raise(1);
+  ASSERT_EQ(gone.touches + gone.raises, 2);
+
+  world->Destroy(gone.sceneObject());
+  RunFrames(1);
+  // Under the address sanitizer a call into the freed component would fail the test.
+  EventAggregator::Post<PimpleTouchedEvent>(nullptr, {});
+  event.Raise(2);
+  EXPECT_EQ(stays.touches, 2);
+  EXPECT_EQ(stays.raises, 2);
+  EXPECT_EQ(EventAggregator::SubscriberCount<PimpleTouchedEvent>(), 1u);
+  EXPECT_EQ(event.SubscriberCount(), 1u);
+}
+
+// Unsubscribes in OnDestroy, the way the game's components do, and notes what it saw.
+class LeavesOnDestroy : public eng::Component {
+  BR_COMPONENT(LeavesOnDestroy)
+
+ public:
+  static inline int countBefore = -1;
+  static inline int countAfter = -1;
+  static inline bool hadWorld = false;
+
+ protected:
+  void OnCreate() override { EventAggregator::Subscribe<CoinAddedEvent>(Handler(this)); }
+  void OnDestroy() override {
+    hadWorld = eng::World::Current() != nullptr;
+    countBefore = static_cast<int>(EventAggregator::SubscriberCount<CoinAddedEvent>());
+    EventAggregator::UnSubscribe<CoinAddedEvent>(Handler(this));
+    countAfter = static_cast<int>(EventAggregator::SubscriberCount<CoinAddedEvent>());
+  }
+
+ private:
+  static EventAggregator::Callback<CoinAddedEvent> Handler(LeavesOnDestroy* self) {
+    return EventAggregator::Callback<CoinAddedEvent>::Bind<&LeavesOnDestroy::OnCoin>(self);
+  }
+  void OnCoin(eng::Component*, const CoinAddedEvent&) {}
+};
+
+// The lists belong to the world: a world being torn down is still current for the
+// OnDestroy hooks it runs, and the next world starts with empty lists.
+TEST_F(EventHub, AWorldTornDownStillServesUnsubscribesAndTheNextStartsEmpty) {
+  LeavesOnDestroy::countBefore = LeavesOnDestroy::countAfter = -1;
+  LiveObject("Counter").AddComponent<LeavesOnDestroy>();
+  Listener& touched = Add("Touched");
+  EventAggregator::Subscribe<PimpleTouchedEvent>(Listener::Touched(&touched));  // never left
+  ASSERT_EQ(EventAggregator::SubscriberCount<CoinAddedEvent>(), 1u);
+
+  StartWorld();
+  EXPECT_TRUE(LeavesOnDestroy::hadWorld);
+  EXPECT_EQ(LeavesOnDestroy::countBefore, 1);
+  EXPECT_EQ(LeavesOnDestroy::countAfter, 0);
+  EXPECT_EQ(EventAggregator::SubscriberCount<PimpleTouchedEvent>(), 0u);
+  EventAggregator::Post<PimpleTouchedEvent>(nullptr, {});  // the old listener is gone
+  EXPECT_TRUE(journal.empty());
+}
+
+// Without a world there are no lists: nothing is kept, delivered or removed.
+TEST(EventHubWithoutWorld, EveryCallDoesNothing) {
+  ASSERT_EQ(eng::World::Current(), nullptr);
+  static int calls = 0;
+  calls = 0;
+  struct Counter {
+    static void OnCoin(eng::Component*, const CoinAddedEvent&) { ++calls; }
+  };
+  EventAggregator::Subscribe<CoinAddedEvent>(&Counter::OnCoin);
+  eng::Connection connection = EventAggregator::Connect<CoinAddedEvent>(&Counter::OnCoin);
+  EXPECT_FALSE(connection.linked());
+  EventAggregator::Post<CoinAddedEvent>(nullptr, {1});
+  EventAggregator::UnSubscribe<CoinAddedEvent>(&Counter::OnCoin);
+  EXPECT_EQ(EventAggregator::SubscriberCount<CoinAddedEvent>(), 0u);
+  EXPECT_EQ(calls, 0);
+
+  // Nor does it show up in a world made later; a connection kept past its world is left
+  // empty when the world goes.
+  {
+    eng::World world;
+    EventAggregator::Post<CoinAddedEvent>(nullptr, {1});
+    EXPECT_EQ(calls, 0);
+    connection = EventAggregator::Connect<CoinAddedEvent>(&Counter::OnCoin);
+    EXPECT_TRUE(connection.linked());
+  }
+  EXPECT_FALSE(connection.linked());
 }
 
 }  // namespace

@@ -17,6 +17,17 @@ class Console : public MonoSingletons<Console> {
   BR_COMPONENT(Console)
 };
 
+// Keeps an instance of its own, the way the save system and the game controller do.
+class Menu : public eng::Component {
+  BR_COMPONENT(Menu)
+
+ public:
+  static Menu* Instance() { return RegisteredInstance<Menu>(); }
+
+ protected:
+  void OnCreate() override { RegisterFirstInstance(this); }
+};
+
 constexpr const char* kMissingRig = "Can't find Rig!";
 constexpr const char* kNoConsole = "Console MonoSingletons is null";
 
@@ -24,6 +35,7 @@ class SceneSingletons : public spine_test::SpineTest {
  protected:
   Rig& AddRig(const char* name = "Rig") { return LiveObject(name).AddComponent<Rig>(); }
   Console& AddConsole() { return LiveObject("Console").AddComponent<Console>(); }
+  Menu& AddMenu() { return LiveObject("Menu").AddComponent<Menu>(); }
   int Errors(const char* message) { return logged.sink().Count(eng::LogLevel::Error, message); }
 };
 
@@ -97,6 +109,50 @@ TEST_F(SceneSingletons, AnUnsetMonoSingletonLogsAtInformationLevelOnEveryRead) {
   EXPECT_EQ(Console::Instance(), nullptr);
   EXPECT_EQ(logged.sink().Count(eng::LogLevel::Info, kNoConsole), 2);
   EXPECT_EQ(logged.sink().CountAt(eng::LogLevel::Error), 0);
+}
+
+TEST_F(SceneSingletons, AnOwnInstanceKeepsTheFirstAndIsReplacedOnceDestroyedWithoutLogging) {
+  EXPECT_EQ(Menu::Instance(), nullptr);
+  Menu& first = AddMenu();
+  AddMenu();
+  EXPECT_EQ(Menu::Instance(), &first);
+  world->Destroy(first.sceneObject());
+  RunFrames(1);
+  EXPECT_EQ(Menu::Instance(), nullptr);
+  Menu& third = AddMenu();
+  EXPECT_EQ(Menu::Instance(), &third);
+  EXPECT_TRUE(logged.Lines().empty());
+}
+
+// The instances belong to the world: a fresh one starts with all of them unset.
+TEST_F(SceneSingletons, AFreshWorldStartsWithEveryInstanceUnset) {
+  AddRig();
+  AddConsole();
+  AddMenu();
+  ASSERT_NE(Rig::Instance(), nullptr);
+  ASSERT_NE(Console::Instance(), nullptr);
+  ASSERT_NE(Menu::Instance(), nullptr);
+
+  StartWorld();
+  logged.sink().Clear();
+  EXPECT_EQ(Rig::Instance(), nullptr);
+  EXPECT_EQ(Console::Instance(), nullptr);
+  EXPECT_EQ(Menu::Instance(), nullptr);
+  EXPECT_EQ(Errors(kMissingRig), 1);
+  EXPECT_EQ(logged.sink().Count(eng::LogLevel::Info, kNoConsole), 1);
+}
+
+// With no world every access reads unset, each with its own line (or none).
+TEST(SingletonsWithoutWorld, EveryAccessReadsUnset) {
+  ASSERT_EQ(eng::World::Current(), nullptr);
+  eng::ScopedLogCapture logged;
+  EXPECT_EQ(Rig::Instance(), nullptr);
+  EXPECT_EQ(Console::Instance(), nullptr);
+  EXPECT_EQ(Menu::Instance(), nullptr);
+  RegisterFirstInstance<Menu>(nullptr);  // nowhere to keep it: nothing happens
+  EXPECT_EQ(logged.sink().Count(eng::LogLevel::Error, kMissingRig), 1);
+  EXPECT_EQ(logged.sink().Count(eng::LogLevel::Info, kNoConsole), 1);
+  EXPECT_EQ(logged.Lines().size(), 2u);
 }
 
 }  // namespace

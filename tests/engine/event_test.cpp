@@ -8,6 +8,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "alloc_counter.h"
 #include "engine/event.h"
@@ -246,6 +247,101 @@ TEST(EventAllocation, ARaiseNeverAllocatesAndAChangeDuringOneCopiesTheListOnce) 
     EXPECT_EQ(heap.Count(), 0) << "once the raise is over the list is unshared again";
   }
   EXPECT_EQ(j.size(), 7u);
+}
+
+// A connection removes its own entry and nothing else: not a twin made by another
+// subscription of the same delegate, not an entry of a plain subscription.
+TEST(EventConnections, AConnectionRemovesExactlyItsOwnEntry) {
+  Journal j;
+  Listener a(&j, "a"), b(&j, "b");
+  Event<int> e;
+  e.Subscribe(H(a));
+  Connection first = e.Connect(H(a));
+  {
+    Connection twin = e.Connect(H(a));
+    Connection other = e.Connect(H(b));
+    EXPECT_EQ(e.SubscriberCount(), 4u);
+  }
+  e.Raise(1);
+  EXPECT_EQ(j, (Journal{"a:1", "a:1"}));
+
+  first.Disconnect();
+  EXPECT_FALSE(first.linked());
+  first.Disconnect();  // a second time does nothing
+  j.clear();
+  e.Raise(2);
+  EXPECT_EQ(j, (Journal{"a:2"})) << "the plain subscription stays";
+
+  Connection none = e.Connect(Handler{});
+  EXPECT_FALSE(none.linked());
+  EXPECT_EQ(e.SubscriberCount(), 1u);
+}
+
+// An unsubscribe may take a connected entry; the connection then removes nothing, also
+// not the twin that the unsubscribe left.
+TEST(EventConnections, AnEntryAlreadyGoneIsNotLookedForAgain) {
+  Journal j;
+  Listener a(&j, "a");
+  Event<int> e;
+  Connection older = e.Connect(H(a));
+  Connection newer = e.Connect(H(a));
+  e.Unsubscribe(H(a));  // the last equal entry: newer's
+  newer = Connection();
+  e.Raise(1);
+  EXPECT_EQ(j, (Journal{"a:1"}));
+  older = Connection();
+  EXPECT_EQ(e.SubscriberCount(), 0u);
+}
+
+// Moving hands the entry over; assigning over a live connection removes the old entry.
+TEST(EventConnections, AMovedConnectionKeepsItsEntryAndAnOverwrittenOneLetsGo) {
+  Journal j;
+  Listener a(&j, "a"), b(&j, "b");
+  Event<int> e;
+  Connection kept;
+  {
+    Connection made = e.Connect(H(a));
+    kept = std::move(made);
+    EXPECT_FALSE(made.linked());
+  }
+  Connection moved(std::move(kept));
+  e.Raise(1);
+  EXPECT_EQ(j, (Journal{"a:1"}));
+
+  moved = e.Connect(H(b));
+  j.clear();
+  e.Raise(2);
+  EXPECT_EQ(j, (Journal{"b:2"}));
+}
+
+// The event may go first (a component listening to another's event): its connections
+// are left empty, and removing them later touches nothing.
+TEST(EventConnections, ConnectionsOutliveTheirEventSafely) {
+  Journal j;
+  Listener a(&j, "a");
+  Connection x, y, z;
+  {
+    Event<int> e;
+    x = e.Connect(H(a));
+    y = e.Connect(H(a));
+    z = e.Connect(H(a));
+    y = Connection();  // unlinks from the middle of the event's list
+  }
+  EXPECT_FALSE(x.linked());
+  EXPECT_FALSE(z.linked());
+}
+
+// Disconnecting during a raise changes later raises only, as an unsubscribe does.
+TEST(EventConnections, ADisconnectDuringARaiseAppliesFromTheNextRaise) {
+  Journal j;
+  Listener a(&j, "a"), b(&j, "b");
+  Event<int> e;
+  Connection ca = e.Connect(H(a));
+  Connection cb = e.Connect(H(b));
+  a.once = [&] { cb.Disconnect(); };
+  e.Raise(1);
+  e.Raise(2);
+  EXPECT_EQ(j, (Journal{"a:1", "b:1", "a:2"}));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // A small world for tests of the game's spine: platform services that keep what they were
 // given (preferences in memory, analytics events, the log window), frames at a fixed 1/60 s,
-// and a reset of the state that outlives a world (the analytics flag and the event hub's
-// lists), so that the tests pass run one per process and all in one process alike.
+// and a reset of the one flag that outlives a world (analytics' level start), so that the
+// tests pass run one per process and all in one process alike. The event hub's lists and
+// the singletons belong to the world: each fresh world starts with none.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,8 +15,6 @@
 #include <variant>
 
 #include "app/main_scene.h"
-#include "core/event_aggregator.h"
-#include "core/game_events.h"
 #include "engine/analytics.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
@@ -26,20 +25,9 @@ namespace spine_test {
 
 inline constexpr float kFrameTime = 1.f / 60.f;
 
-template <class T>
-void ClearHubList() {
-  EventAggregator::EventHolder<T>::Event.Clear();
-}
-
 // What a previous test may have left behind in process-wide state.
 inline void ResetProcessState() {
   AnalyticsHelper::_levelWasStarted = false;
-  ClearHubList<GameEvents::PimpleTouchedEvent>();
-  ClearHubList<GameEvents::EnemyPopItDeathEvent>();
-  ClearHubList<GameEvents::AllEnemiesOnCurrentBattleStageDead>();
-  ClearHubList<GameEvents::BattleTriggerEnteredEvent>();
-  ClearHubList<GameEvents::CoinAddedEvent>();
-  ClearHubList<GameEvents::OnFirstScreenTouchEvent>();
 }
 
 class SpineTest : public ::testing::Test {

@@ -169,10 +169,8 @@ TEST_F(PlayerRig, DestroyingTheRigWhileItWaitsCancelsTheMoveAndLeavesTheHub) {
   Step(5);
   world->Destroy(*rig.object);
   Step();
-  EXPECT_EQ(
-      EventAggregator::EventHolder<AllEnemiesOnCurrentBattleStageDead>::Event.SubscriberCount(),
-      0u);
-  EXPECT_EQ(EventAggregator::EventHolder<BattleTriggerEnteredEvent>::Event.SubscriberCount(), 0u);
+  EXPECT_EQ(EventAggregator::SubscriberCount<AllEnemiesOnCurrentBattleStageDead>(), 0u);
+  EXPECT_EQ(EventAggregator::SubscriberCount<BattleTriggerEnteredEvent>(), 0u);
   Step(60);  // the wait would have ended here
   PostStageCleared();
   PostBattle(nullptr, 0.f, 0.f);
