@@ -9,15 +9,6 @@
 #include "engine/component.h"
 #include "engine/scene_object.h"
 
-namespace {
-
-// Never aborts on text that is not valid UTF-8 (a damaged save): such bytes are replaced.
-std::string Dump(const nlohmann::json& j) {
-  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-}  // namespace
-
 // ---- localStorage ---------------------------------------------------------------------
 
 // The item's text, or null when there is none or storage is out of reach; free() it.
@@ -103,14 +94,11 @@ void ConsoleAnalytics::Initialize() {
 
 void ConsoleAnalytics::ProgressionEvent(eng::ProgressionStatus status, std::string_view p1,
                                         std::string_view p2, std::string_view p3) {
-  nlohmann::json progression = nlohmann::json::array();
+  eng::ProgressionRecord record{status, {}};
   for (std::string_view p : {p1, p2, p3}) {
-    if (!p.empty()) progression.push_back(std::string(p));
+    if (!p.empty()) record.progression.emplace_back(p);
   }
-  nlohmann::json line = {{"event", "progression"},
-                         {"status", eng::ToString(status)},
-                         {"progression", std::move(progression)}};
-  br_console_info(("Analytics: " + Dump(line)).c_str());
+  br_console_info(("Analytics: " + eng::ProgressionLine(record)).c_str());
 }
 
 void ConsoleLogSink::Write(eng::LogLevel level, std::string_view message,

@@ -21,6 +21,16 @@ const char* ToString(ProgressionStatus status) {
   return "?";
 }
 
+std::string ProgressionLine(const ProgressionRecord& record) {
+  // Written out in order rather than as an object: a JSON object here keeps its keys sorted,
+  // and one kept in insertion order would cost the browser build a second JSON type.
+  const auto text = [](const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  };
+  return R"({"event":"progression","status":)" + text(ToString(record.status)) +
+         R"(,"progression":)" + text(record.progression) + "}";
+}
+
 // --- JsonLinesAnalytics -----------------------------------------------------------------------
 
 JsonLinesAnalytics::JsonLinesAnalytics(std::filesystem::path file) : path_(std::move(file)) {
@@ -48,14 +58,8 @@ void JsonLinesAnalytics::ProgressionEvent(ProgressionStatus status, std::string_
   for (std::string_view p : {p1, p2, p3}) {
     if (!p.empty()) record.progression.emplace_back(p);
   }
-  // Insertion order, so that every line reads event, status, progression.
-  nlohmann::ordered_json line;
-  line["event"] = "progression";
-  line["status"] = ToString(status);
-  line["progression"] = record.progression;
+  WriteLine(ProgressionLine(record));
   events_.push_back(std::move(record));
-  // Replace invalid UTF-8 rather than fail: a report must never stop the game.
-  WriteLine(line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 void JsonLinesAnalytics::WriteLine(const std::string& line) {

@@ -49,6 +49,11 @@ struct ProgressionRecord {
   bool operator==(const ProgressionRecord&) const = default;
 };
 
+// A progression event as the one JSON line every analytics output writes, keys in this order:
+//   {"event":"progression","status":"start","progression":["Game","Level_1"]}
+// Bytes that are not UTF-8 are replaced (U+FFFD): a report must never stop the game.
+std::string ProgressionLine(const ProgressionRecord& record);
+
 // Appends each event as one compact JSON line to a file and repeats it in the engine log
 // with the prefix "Analytics: ":
 //   {"event":"init"}

@@ -51,6 +51,9 @@ TEST_F(Analytics, EventsAreAppendedAsJsonLinesAndLogged) {
       R"({"event":"progression","status":"complete","progression":["Game","Boss"]})",
       R"({"event":"progression","status":"fail","progression":["Say \"hi\""]})",
       R"({"event":"progression","status":"fail","progression":[]})",
+      // Bytes that are not UTF-8 are replaced, not a reason to drop the report.
+      "{\"event\":\"progression\",\"status\":\"fail\",\"progression\":[\"Lev\xEF\xBF\xBD"
+      "el\"]}",
   };
   std::string text;
   for (const auto& line : lines) text += line + "\n";
@@ -65,6 +68,9 @@ TEST_F(Analytics, EventsAreAppendedAsJsonLinesAndLogged) {
     analytics.ProgressionEvent(ProgressionStatus::Complete, "Game", "", "Boss");
     analytics.ProgressionEvent(ProgressionStatus::Fail, "Say \"hi\"");
     analytics.ProgressionEvent(ProgressionStatus::Fail, "");
+    analytics.ProgressionEvent(ProgressionStatus::Fail,
+                               "Lev\xFF"
+                               "el");
     // Read while still open: each line must be on disk as soon as it is reported.
     EXPECT_EQ(ReadFile(file), text);
     EXPECT_EQ(analytics.Events(), (std::vector<ProgressionRecord>{
@@ -72,6 +78,9 @@ TEST_F(Analytics, EventsAreAppendedAsJsonLinesAndLogged) {
                                       {ProgressionStatus::Complete, {"Game", "Boss"}},
                                       {ProgressionStatus::Fail, {"Say \"hi\""}},
                                       {ProgressionStatus::Fail, {}},
+                                      {ProgressionStatus::Fail,
+                                       {"Lev\xFF"
+                                        "el"}},
                                   }));
   }
   std::vector<std::string> logged;
