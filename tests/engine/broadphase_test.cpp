@@ -101,6 +101,7 @@ class Broadphase : public ::testing::Test {
       const Query& q = queries[i];
       const eng::Ray ray(q.origin, q.toward - q.origin);
       eng::RaycastHit grid, plain;
+      world.physics().SyncQueries(q.mask);
       const bool g = world.physics().Raycast(ray, grid, q.maxDistance, q.mask, q.triggers);
       const bool p =
           world.physics().RaycastBruteForce(ray, plain, q.maxDistance, q.mask, q.triggers);
