@@ -1,16 +1,24 @@
 # Set-up commands; each one installs what it needs first.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps test play build release clean format demo bench bench-work soak fuzz web serve
+# Extra configure options for the debug build, e.g. CMAKE_ARGS=-DBR_WERROR=ON (CI).
+CMAKE_ARGS ?=
 
+.PHONY: deps deps-play deps-test deps-web deps-bench deps-fuzz test play build release clean \
+        format demo bench bench-work soak fuzz web serve
+
+# Everything; each command below installs only its own set (scripts/deps.sh).
 deps:
 	@bash scripts/deps.sh
 
-build: deps
-	cmake --preset debug
+deps-play deps-test deps-web deps-bench deps-fuzz:
+	@bash scripts/deps.sh $(@:deps-%=%)
+
+build: deps-test
+	cmake --preset debug $(CMAKE_ARGS)
 	cmake --build --preset debug -j $(JOBS)
 
-release: deps
+release: deps-play
 	cmake --preset release -DBR_TESTS=OFF -DBR_BENCH=OFF
 	cmake --build --preset release -j $(JOBS)
 
@@ -26,20 +34,20 @@ demo: release
 	rm -rf build/demo-data
 	./build/release/bubbleride --demo --data-dir build/demo-data $(ARGS)
 
-bench: deps
+bench: deps-bench
 	@bash scripts/bench.sh $(ARGS)
 
 # Instructions and simulated cache misses per stress frame: the machine's load does not move them.
-bench-work: deps
+bench-work: deps-bench
 	@bash scripts/bench_work.sh
 
 soak: release
 	@bash scripts/soak.sh
 
-fuzz: deps
+fuzz: deps-fuzz
 	@bash scripts/fuzz.sh
 
-web: deps
+web: deps-web
 	@bash scripts/web.sh
 
 serve: web

@@ -58,6 +58,7 @@ void PickRaycast(benchmark::State& state) {
   int hits = 0;
   for (auto _ : state) {
     eng::RaycastHit hit;
+    physics.SyncQueries(mask);
     hits += physics.Raycast(rays[i++ % rays.size()], hit, 300.f, mask) ? 1 : 0;
     benchmark::DoNotOptimize(hit);
   }

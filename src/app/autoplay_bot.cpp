@@ -148,6 +148,7 @@ bool AutoplayBot::Unhidden(const Pimple& pimple, eng::Vec2 screen) const {
   if (!caster || !camera) return true;
   eng::RaycastHit hit;
   const eng::Ray ray = camera->ScreenPointToRay(screen);
+  world().physics().SyncQueries(caster->_layerMask);
   return world().physics().Raycast(ray, hit, caster->_rayLength, caster->_layerMask) &&
          hit.transform == &pimple.transform();
 }

@@ -287,6 +287,7 @@ void StressScene::Pick() {
       const eng::Vec3 from = t.position() + out * kAimDistance;
       const eng::Ray ray(from, t.position() - from);
       eng::RaycastHit hit;
+      world_->physics().SyncQueries(1u << kPimpleLayer);
       if (!world_->physics().Raycast(ray, hit, kPickRange, 1u << kPimpleLayer)) continue;
       Pimple* pimple = hit.transform->sceneObject().GetComponent<Pimple>();
       if (!pimple || !pimple->IsActive()) continue;

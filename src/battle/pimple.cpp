@@ -64,6 +64,7 @@ void Pimple::UseTaptic() {
 }
 
 eng::Routine Pimple::PimpleShift() {
+  // Usually settles just below 100 and runs on unseen until the pimple goes; its tests pin that.
   for (;;) {
     eng::SkinnedMeshRenderer* renderer = _meshRenderer.get();
     if (!renderer || renderer->blendShapeCount() < 1) co_return;

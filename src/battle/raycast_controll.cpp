@@ -81,6 +81,7 @@ void RaycastControll::Pick(eng::Vec2 pointer) {
   finger->SetPosition(GetWorldPositionOnPlane(eng::Vec3{pointer, 0.f}));
 
   eng::RaycastHit hit;
+  world().physics().SyncQueries(_layerMask);
   if (!world().physics().Raycast(ray, hit, _rayLength, _layerMask)) return;
   Pimple* pimple = hit.transform ? hit.transform->sceneObject().GetComponent<Pimple>() : nullptr;
   if (!pimple || !pimple->IsActive()) return;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/scene_loader.h"
+#include "engine/scene_object.h"
 
 namespace eng {
 namespace {
@@ -573,6 +574,37 @@ std::unique_ptr<AnimatorController> AnimatorController::Parse(std::string_view t
 void RegisterAnimationAssets() {
   AssetDatabase::RegisterKind(AnimationClip::kAssetKind, &LoadClip);
   AssetDatabase::RegisterKind(AnimatorController::kAssetKind, &LoadController);
+}
+
+void AnimationClip::WritePose(float time, const std::vector<Ref<SceneObject>>& targets) const {
+  for (size_t k = 0; k < tracks.size() && k < targets.size(); ++k) {
+    SceneObject* target = targets[k].get();
+    if (!target) continue;
+    Transform& tr = target->transform();
+    Vec3 position{}, euler{}, scale{};
+    bool hasPosition = false, hasEuler = false, hasScale = false;
+    for (const Channel& ch : tracks[k].channels) {
+      const float v = ch.curve.Evaluate(time);
+      const int axis = static_cast<int>(ch.property) % 3;
+      if (ch.property <= ClipProperty::PositionZ) {
+        if (!hasPosition) position = tr.localPosition();
+        hasPosition = true;
+        position[axis] = v;
+      } else if (ch.property <= ClipProperty::EulerZ) {
+        // Read only when needed: reading Euler angles back is not free.
+        if (!hasEuler) euler = tr.localEulerAngles();
+        hasEuler = true;
+        euler[axis] = v;
+      } else {
+        if (!hasScale) scale = tr.localScale();
+        hasScale = true;
+        scale[axis] = v;
+      }
+    }
+    if (hasPosition) tr.SetLocalPosition(position);
+    if (hasEuler) tr.SetLocalEulerAngles(euler);
+    if (hasScale) tr.SetLocalScale(scale);
+  }
 }
 
 }  // namespace eng

@@ -63,6 +63,7 @@
 #include "engine/component_type.h"
 #include "engine/curve.h"
 #include "engine/scene_loader.h"
+#include "engine/tracked.h"
 
 namespace eng {
 
@@ -120,6 +121,12 @@ class AnimationClip final : public Asset {
   // Reads a clip file's text. Null with errors appended (`file` names it in the messages).
   static std::unique_ptr<AnimationClip> Parse(std::string_view text, std::string_view file,
                                               std::vector<LoadError>& errors);
+
+  // Writes the clip's pose at `time` into `targets` (one per track; a null one is skipped):
+  // each target's local position, Euler angles and scale, an axis without a curve keeping
+  // its value. Past the end the curves hold their last keys. The animator and the legacy
+  // clip player both play through this.
+  void WritePose(float time, const std::vector<Ref<SceneObject>>& targets) const;
 };
 
 enum class ParameterType : uint8_t { Bool, Trigger, Float, Int };

@@ -408,37 +408,7 @@ void Animator::Advance(float dt) {
 }
 
 void Animator::ApplyPose() {
-  const AnimatorState& s = bound_->states[state_];
-  const AnimationClip* clip = s.clip;
-  if (!clip) return;
-  // Past the end of a finished clip the curves hold their last keys.
-  for (size_t k = 0; k < clip->tracks.size(); ++k) {
-    SceneObject* target = targets_[k].get();
-    if (!target) continue;
-    Transform& tr = target->transform();
-    Vec3 position{}, euler{}, scale{};
-    bool hasPosition = false, hasEuler = false, hasScale = false;
-    for (const AnimationClip::Channel& ch : clip->tracks[k].channels) {
-      const float v = ch.curve.Evaluate(time_);
-      const int axis = static_cast<int>(ch.property) % 3;
-      if (ch.property <= ClipProperty::PositionZ) {
-        if (!hasPosition) position = tr.localPosition();
-        hasPosition = true;
-        position[axis] = v;
-      } else if (ch.property <= ClipProperty::EulerZ) {
-        if (!hasEuler) euler = tr.localEulerAngles();
-        hasEuler = true;
-        euler[axis] = v;
-      } else {
-        if (!hasScale) scale = tr.localScale();
-        hasScale = true;
-        scale[axis] = v;
-      }
-    }
-    if (hasPosition) tr.SetLocalPosition(position);
-    if (hasEuler) tr.SetLocalEulerAngles(euler);
-    if (hasScale) tr.SetLocalScale(scale);
-  }
+  if (const AnimationClip* clip = bound_->states[state_].clip) clip->WritePose(time_, targets_);
 }
 
 // ---- Lifecycle --------------------------------------------------------------------------

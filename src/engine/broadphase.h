@@ -41,9 +41,10 @@ class ColliderGrid {
   void Query(const Vec3& lo, const Vec3& hi, Visit&& visit);
 
   // Calls `visit(item)` for every item whose cells the ray crosses before `maxDistance` (and
-  // every large item); `visit` returns the best hit distance so far, which ends the walk.
+  // every large item), each once; `visit` returns the best hit distance so far, which ends
+  // the walk. It changes nothing in the grid.
   template <class Visit>
-  void Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, Visit&& visit);
+  void Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, Visit&& visit) const;
 
  private:
   struct Item {
@@ -133,16 +134,9 @@ void ColliderGrid::Query(const Vec3& lo, const Vec3& hi, Visit&& visit) {
 
 template <class Visit>
 void ColliderGrid::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
-                           Visit&& visit) {
-  if (++stamp_ == 0) {
-    for (Item& it : items_) it.stamp = 0;
-    stamp_ = 1;
-  }
+                           Visit&& visit) const {
   float best = maxDistance;
-  for (uint32_t item : large_) {
-    items_[item].stamp = stamp_;
-    best = visit(item);
-  }
+  for (uint32_t item : large_) best = visit(item);
   float t0 = 0.f;
   float t1 = 0.f;
   if (!BeginWalk(origin, direction, best, t0, t1)) return;
@@ -170,6 +164,16 @@ void ColliderGrid::Raycast(const Vec3& origin, const Vec3& direction, float maxD
       delta[a] = std::numeric_limits<float>::infinity();
     }
   }
+  // The walk steps each axis one way only, so it crosses an item's box of cells in one run:
+  // an item is new in a cell when the walk's previous cell lies outside its box.
+  int32_t prev[3] = {0, 0, 0};
+  bool walked = false;
+  const auto covers = [](const Item& it, const int32_t* at) {
+    for (int a = 0; a < 3; ++a) {
+      if (at[a] < it.lo[a] || at[a] > it.hi[a]) return false;
+    }
+    return true;
+  };
   float enter = t0;
   for (;;) {
     if (enter > best || enter > t1) return;
@@ -177,13 +181,13 @@ void ColliderGrid::Raycast(const Vec3& origin, const Vec3& direction, float maxD
     if (c != kNone) {
       for (uint32_t n = cells_[c].head; n != kNone; n = nodes_[n].next) {
         const uint32_t item = nodes_[n].item;
-        Item& it = items_[item];
-        if (it.stamp == stamp_) continue;
-        it.stamp = stamp_;
+        if (walked && covers(items_[item], prev)) continue;
         best = visit(item);
       }
     }
     const int a = next[0] < next[1] ? (next[0] < next[2] ? 0 : 2) : (next[1] < next[2] ? 1 : 2);
+    for (int k = 0; k < 3; ++k) prev[k] = cell[k];
+    walked = true;
     enter = next[a];
     cell[a] += step[a];
     if (cell[a] < boundsLo_[a] || cell[a] > boundsHi_[a]) return;

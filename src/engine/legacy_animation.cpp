@@ -60,37 +60,7 @@ void Animation::Advance(float dt) {
 }
 
 void Animation::ApplyPose() {
-  const AnimationClip& c = *playing_;
-  for (size_t k = 0; k < c.tracks.size(); ++k) {
-    SceneObject* target = targets_[k].get();
-    if (!target) continue;
-    Transform& tr = target->transform();
-    Vec3 position = tr.localPosition();
-    Vec3 euler{};
-    Vec3 scale = tr.localScale();
-    bool hasEuler = false;
-    bool hasPosition = false;
-    bool hasScale = false;
-    for (const AnimationClip::Channel& ch : c.tracks[k].channels) {
-      const float v = ch.curve.Evaluate(time_);
-      const int axis = static_cast<int>(ch.property) % 3;
-      if (ch.property <= ClipProperty::PositionZ) {
-        hasPosition = true;
-        position[axis] = v;
-      } else if (ch.property <= ClipProperty::EulerZ) {
-        // Read only when needed: reading Euler angles back is not free.
-        if (!hasEuler) euler = tr.localEulerAngles();
-        hasEuler = true;
-        euler[axis] = v;
-      } else {
-        hasScale = true;
-        scale[axis] = v;
-      }
-    }
-    if (hasPosition) tr.SetLocalPosition(position);
-    if (hasEuler) tr.SetLocalEulerAngles(euler);
-    if (hasScale) tr.SetLocalScale(scale);
-  }
+  playing_->WritePose(time_, targets_);
 }
 
 void Animation::OnEnable() {

@@ -578,7 +578,7 @@ ColliderShape ShapeUnder(const Collider& c, const Mat4& parent, const Quat& rota
 }
 }  // namespace
 
-uint32_t Physics::NewProxy() const {
+uint32_t Physics::NewProxy() {
   if (!freeProxies_.empty()) {
     const uint32_t proxy = freeProxies_.back();
     freeProxies_.pop_back();
@@ -588,7 +588,7 @@ uint32_t Physics::NewProxy() const {
   return static_cast<uint32_t>(proxies_.size() - 1);
 }
 
-void Physics::FreeProxy(uint32_t proxy) const {
+void Physics::FreeProxy(uint32_t proxy) {
   proxies_[proxy] = Proxy{};
   if (proxy < proxyEntry_.size()) proxyEntry_[proxy] = kNone;
   freeProxies_.push_back(proxy);
@@ -677,7 +677,7 @@ void Physics::CountUp(Transform* from, int delta) {
   }
 }
 
-uint32_t Physics::GroupFor(const Collider& c, int layer) const {
+uint32_t Physics::GroupFor(const Collider& c, int layer) {
   Transform& parent = *c.transform().parent_;
   if (parent.groupPhysics_ && parent.groupPhysics_ != this) return kNone;  // another's groups
   if (parent.groupPhysics_ == this) {
@@ -714,7 +714,7 @@ uint32_t Physics::GroupFor(const Collider& c, int layer) const {
   return index;
 }
 
-void Physics::Join(Collider& c) const {
+void Physics::Join(Collider& c) {
   const uint32_t proxy = c.proxy_;
   const int layer = c.sceneObject().layer();
   const uint32_t group = Quiet(layer) && c.transform().parent() ? GroupFor(c, layer) : kNone;
@@ -723,7 +723,6 @@ void Physics::Join(Collider& c) const {
     p.slot = Slot::Member;
     p.group = group;
     p.grid = -1;
-    p.serial = 0;
     p.nextMember = groups_[group].first;
     groups_[group].first = proxy;
     c.grouped_ = true;
@@ -746,7 +745,7 @@ void Physics::Join(Collider& c) const {
   CountUp(&t, 1);
 }
 
-void Physics::Leave(Collider& c, bool countDown) const {
+void Physics::Leave(Collider& c, bool countDown) {
   const uint32_t proxy = c.proxy_;
   Proxy& p = proxies_[proxy];
   SceneObject* o = c.sceneObjectOrNull();
@@ -807,7 +806,7 @@ void Physics::CollidersMoved(Transform& t) {
   for (Collider* c = t.ownColliders_; c; c = c->nextOnObject_) {
     if (c->physics_ && !c->grouped_) c->physics_->QueueMoved(*c);
   }
-  if (const Physics* physics = t.groupPhysics_) {
+  if (Physics* physics = t.groupPhysics_) {
     for (uint32_t g = t.firstGroup_; g != kNone; g = physics->groups_[g].nextOfParent) {
       if (physics->groups_[g].parent != &t) break;
       physics->TouchGroup(g, /*local=*/false);
@@ -841,7 +840,7 @@ void Physics::CollidersRegrouped(Transform& t) {
   }
 }
 
-void Physics::QueueMoved(Collider& c) const {
+void Physics::QueueMoved(Collider& c) {
   Stale(c);
   if (c.moveQueued_) return;
   c.moveQueued_ = true;
@@ -849,7 +848,7 @@ void Physics::QueueMoved(Collider& c) const {
   movedGrids_ |= uint64_t{1} << c.grid_;
 }
 
-void Physics::TouchGroup(uint32_t group, bool local) const {
+void Physics::TouchGroup(uint32_t group, bool local) {
   Group& g = groups_[group];
   if (local) g.localDirty = true;
   if (g.queued) return;
@@ -857,7 +856,7 @@ void Physics::TouchGroup(uint32_t group, bool local) const {
   movedGroups_.push_back(group);
 }
 
-void Physics::NoteContactsChange() const {
+void Physics::NoteContactsChange() {
   if (contactsSeen_ == g_contactsVersion) return;
   contactsSeen_ = g_contactsVersion;
   for (Proxy& p : proxies_) {
@@ -874,7 +873,7 @@ void Physics::NoteContactsChange() const {
   }
 }
 
-void Physics::Regroup() const {
+void Physics::Regroup() {
   NoteContactsChange();
   for (uint32_t proxy : regroup_) {
     Collider* c = proxies_[proxy].collider;
@@ -930,20 +929,20 @@ void Physics::Relist() {
   relist_.clear();
 }
 
-void Physics::PlaceProxy(uint32_t proxy, const ColliderShape& shape) const {
+void Physics::PlaceProxy(uint32_t proxy, const ColliderShape& shape) {
   Vec3 lo, hi;
   ShapeBounds(shape, lo, hi);
   PlaceProxy(proxy, shape, lo, hi);
 }
 
 void Physics::PlaceProxy(uint32_t proxy, const ColliderShape& shape, const Vec3& lo,
-                         const Vec3& hi) const {
+                         const Vec3& hi) {
   Proxy& p = proxies_[proxy];
   p.shape = shape;
   grids_[p.grid].Move(proxy, lo, hi);
 }
 
-void Physics::PlaceGroup(uint32_t index) const {
+void Physics::PlaceGroup(uint32_t index) {
   Group& g = groups_[index];
   if (!g.queued) return;
   g.queued = false;
@@ -965,7 +964,6 @@ void Physics::PlaceGroup(uint32_t index) const {
       Proxy& p = proxies_[m];
       g.localReach =
           std::max(g.localReach, glm::length(p.shape.center - g.localCenter) + ReachOf(p.shape));
-      p.serial = 0;
     }
     g.localDirty = false;
   }
@@ -975,15 +973,14 @@ void Physics::PlaceGroup(uint32_t index) const {
   const Vec3 half(StretchOf(g.matrix) * g.localReach);
   const Proxy& box = proxies_[g.proxy];
   grids_[box.grid].Move(g.proxy, center - half, center + half);
-  if (++g.serial == 0) g.serial = 1;
 }
 
-void Physics::NoteGrid(int grid) const {
+void Physics::NoteGrid(int grid) {
   const uint64_t bit = uint64_t{1} << grid;
   liveGrids_ = grids_[grid].size() > 0 ? (liveGrids_ | bit) : (liveGrids_ & ~bit);
 }
 
-void Physics::SyncMoved(uint32_t mask) const {
+void Physics::SyncQueries(uint32_t mask) {
   Regroup();
   // Only the grids the query walks: the coins' moves wait for the contact pass.
   for (uint64_t grids = movedGrids_ & mask; grids != 0; grids &= grids - 1) {
@@ -1004,17 +1001,7 @@ void Physics::SyncMoved(uint32_t mask) const {
   if (++detail::g_placementEpoch == 0) detail::g_placementEpoch = 1;
 }
 
-const std::vector<Collider*>& Physics::Registered() const {
-  registered_.clear();
-  for (const Proxy& p : proxies_) {
-    if (p.collider) registered_.push_back(p.collider);
-  }
-  std::sort(registered_.begin(), registered_.end(),
-            [](const Collider* a, const Collider* b) { return a->id_ < b->id_; });
-  return registered_;
-}
-
-void Physics::Stale(Collider& c) const {
+void Physics::Stale(Collider& c) {
   if (!c.inEntries_ || c.entryStale_) return;
   c.entryStale_ = true;
   stale_.push_back(c.proxy_);
@@ -1244,7 +1231,6 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, uint32
   if (!(maxDistance >= 0.f)) return false;
   const Vec3 dir = NormalizedOrZero(ray.direction);  // also takes hand-filled rays
   if (dir == Vec3(0.f)) return false;
-  SyncMoved(mask);
   bool found = false;
   float best = maxDistance;
   uint32_t bestId = 0;
@@ -1270,14 +1256,12 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, uint32
       return best;
     }
     const Group& g = groups_[p.group];
+    // The members' shapes under the box's placement, worked out only now that a ray
+    // reached it.
     for (uint32_t m = g.first; m != kNone; m = proxies_[m].nextMember) {
-      Proxy& member = proxies_[m];
+      const Proxy& member = proxies_[m];
       if (!Queryable(*member.collider, mask, hitTriggers)) continue;
-      if (member.serial != g.serial) {
-        member.shape = ShapeUnder(*member.collider, g.matrix, g.rotation);
-        member.serial = g.serial;
-      }
-      test(member.collider, member.shape);
+      test(member.collider, ShapeUnder(*member.collider, g.matrix, g.rotation));
     }
     return best;
   };
@@ -1302,22 +1286,30 @@ bool Physics::RaycastBruteForce(const Ray& ray, RaycastHit& hit, float maxDistan
   if (dir == Vec3(0.f)) return false;
   bool found = false;
   float best = maxDistance;
+  Collider* bestCollider = nullptr;
+  Vec3 bestNormal{0.f};
   PlacementCache placements;
-  for (Collider* c : Registered()) {
-    if (!Queryable(*c, mask, hitTriggers)) continue;
+  for (const Proxy& p : proxies_) {
+    Collider* c = p.collider;
+    if (!c || !Queryable(*c, mask, hitTriggers)) continue;
     float t;
     Vec3 n;
     if (!RayShape(ray.origin, dir, placements.ShapeOf(*c), t, n)) continue;
-    if (t > best || (found && t >= best)) continue;
+    // Slots are not in registration order: equal distances go to the earlier-registered.
+    const bool better = found ? (t < best || (t == best && c->id_ < bestCollider->id_)) : t <= best;
+    if (!better) continue;
     found = true;
     best = t;
-    hit.collider = c;
-    hit.distance = t;
-    hit.normal = n;
-    hit.point = ray.origin + dir * t;
-    hit.transform = &c->transform();
+    bestCollider = c;
+    bestNormal = n;
   }
-  return found;
+  if (!found) return false;
+  hit.collider = bestCollider;
+  hit.distance = best;
+  hit.normal = bestNormal;
+  hit.point = ray.origin + dir * best;
+  hit.transform = &bestCollider->transform();
+  return true;
 }
 
 size_t Physics::OverlapSphere(const Vec3& center, float radius, std::vector<Collider*>& results,
@@ -1328,10 +1320,14 @@ size_t Physics::OverlapSphere(const Vec3& center, float radius, std::vector<Coll
   probe.center = center;
   probe.radius = std::fabs(radius);
   PlacementCache placements;
-  for (Collider* c : Registered()) {
-    if (!Queryable(*c, mask, hitTriggers)) continue;
+  for (const Proxy& p : proxies_) {
+    Collider* c = p.collider;
+    if (!c || !Queryable(*c, mask, hitTriggers)) continue;
     if (Overlap(probe, placements.ShapeOf(*c))) results.push_back(c);
   }
+  // Slots are not in registration order.
+  std::sort(results.begin(), results.end(),
+            [](const Collider* a, const Collider* b) { return a->id_ < b->id_; });
   return results.size();
 }
 

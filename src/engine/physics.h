@@ -140,6 +140,13 @@ class Physics {
   // above). Call once per physics step, after the physics-step hooks.
   void Step();
 
+  // Brings the pick's grids up to date: colliders that changed layer, parent or contacts
+  // find their place, and the moved colliders of the `mask` layers' grids and the moved
+  // groups are placed again (the coins' moves wait for the contact pass). Call it before
+  // Raycast with the mask the ray will use, after the last move the ray must see: the
+  // queries themselves change nothing.
+  void SyncQueries(uint32_t mask = ~0u);
+
   // The nearest collider along the ray within `maxDistance`, among active colliders whose
   // object's layer is in `mask` (triggers too when `hitTriggers`). A ray that starts
   // strictly inside a collider does not hit that collider (the camera sits inside the
@@ -149,23 +156,24 @@ class Physics {
   //
   // The pick runs every physics step against every pimple of a battle, so it looks only at
   // the colliders along the ray (a grid of their bounds, broadphase.h), whose bounds follow
-  // every change of a transform. A collider's own fields (sizes, `isTrigger`) changed by
-  // code while it is enabled reach the grid and the contacts at its own next move, or when
-  // it is enabled again (code that sets them right after adding it is in time); on a layer
-  // that touches no layer (the contact pass skips those) also when a collider under the
-  // same parent comes or goes: such colliders under one parent share one box, placed
-  // from the parent alone, so that a hopping enemy costs one placement and not thirty.
+  // every change of a transform as of the last SyncQueries for the ray's layers. A collider's own
+  // fields (sizes, `isTrigger`) changed by code while it is enabled reach the grid and the contacts
+  // at its own next move, or when it is enabled again (code that sets them right after adding it is
+  // in time); on a layer that touches no layer (the contact pass skips those) also when a collider
+  // under the same parent comes or goes: such colliders under one parent share one box, placed from
+  // the parent alone, so that a hopping enemy costs one placement and not thirty.
   bool Raycast(const Ray& ray, RaycastHit& hit,
                float maxDistance = std::numeric_limits<float>::infinity(), uint32_t mask = ~0u,
                bool hitTriggers = true) const;
   // The same answer by a plain pass over every collider, each shape worked out afresh: the
-  // reference the grid is tested against.
+  // reference the grid is tested against (it needs no SyncQueries).
   bool RaycastBruteForce(const Ray& ray, RaycastHit& hit,
                          float maxDistance = std::numeric_limits<float>::infinity(),
                          uint32_t mask = ~0u, bool hitTriggers = true) const;
 
   // Replaces `results` with the active colliders (in registration order) that overlap the
-  // ball, with the same filters as Raycast; returns their number.
+  // ball, with the same filters as Raycast; returns their number. Shapes are worked out
+  // afresh: it needs no SyncQueries.
   size_t OverlapSphere(const Vec3& center, float radius, std::vector<Collider*>& results,
                        uint32_t mask = ~0u, bool hitTriggers = true) const;
 
@@ -210,12 +218,11 @@ class Physics {
   enum class Slot : uint8_t { Free, Single, Member, Group };
   struct Proxy {
     Collider* collider = nullptr;  // Single, Member
-    ColliderShape shape;           // Single, Member: world shape as last worked out
-    int grid = -1;                 // Single, Group: the grid that holds its bounds
+    ColliderShape shape;  // Single: world shape as last placed; Member: in the parent's space
+    int grid = -1;        // Single, Group: the grid that holds its bounds
     Slot slot = Slot::Free;
     uint32_t group = kNone;       // Member, Group: the group's index
     uint32_t nextMember = kNone;  // Member: the next one of its group
-    uint32_t serial = 0;          // Member: the group placement `shape` belongs to
   };
   // The query-only colliders on the children of one transform, on one layer (the bubbles of
   // an enemy): one box in the grid, placed from the parent's matrix alone when the parent
@@ -225,7 +232,6 @@ class Physics {
     int layer = 0;
     uint32_t proxy = kNone;         // its grid slot
     uint32_t first = kNone;         // its first member's proxy
-    uint32_t serial = 1;            // bumped at every placement; never 0
     bool queued = false;            // waits in movedGroups_
     bool localDirty = true;         // a member came, went or moved under the parent
     uint32_t nextOfParent = kNone;  // the parent's next group (another layer)
@@ -241,34 +247,29 @@ class Physics {
   static void CollidersShifted(Transform& t);
   // Its object's layer or its parent changed: its colliders find their place again.
   static void CollidersRegrouped(Transform& t);
-  void QueueMoved(Collider& c) const;
-  void TouchGroup(uint32_t group, bool local) const;
+  void QueueMoved(Collider& c);
+  void TouchGroup(uint32_t group, bool local);
   // After a change of the layer contacts, every collider goes to the grid or group it now
   // belongs in (a change of layer or parent does that at once).
-  void Regroup() const;
+  void Regroup();
   // Colliders whose layer or the contacts changed join or leave the contact entries; only
   // between steps.
   void Relist();
-  void NoteContactsChange() const;
+  void NoteContactsChange();
   bool Fits(const Collider& c) const;
-  void Join(Collider& c) const;
+  void Join(Collider& c);
   static void CountUp(Transform* from, int delta);
   // With `countDown`, the counts of its transform's ancestors go down too (transform.h).
-  void Leave(Collider& c, bool countDown) const;
-  uint32_t GroupFor(const Collider& c, int layer) const;
-  void PlaceGroup(uint32_t group) const;
-  uint32_t NewProxy() const;
-  void FreeProxy(uint32_t proxy) const;
-  // Works out the shapes of the colliders in the `mask` layers' grids that moved since the
-  // last pass, and places the groups that moved.
-  void SyncMoved(uint32_t mask) const;
+  void Leave(Collider& c, bool countDown);
+  uint32_t GroupFor(const Collider& c, int layer);
+  void PlaceGroup(uint32_t group);
+  uint32_t NewProxy();
+  void FreeProxy(uint32_t proxy);
   // Moves the proxy's bounds within its grid.
-  void PlaceProxy(uint32_t proxy, const ColliderShape& shape) const;
-  void PlaceProxy(uint32_t proxy, const ColliderShape& shape, const Vec3& lo, const Vec3& hi) const;
-  void NoteGrid(int grid) const;
+  void PlaceProxy(uint32_t proxy, const ColliderShape& shape);
+  void PlaceProxy(uint32_t proxy, const ColliderShape& shape, const Vec3& lo, const Vec3& hi);
+  void NoteGrid(int grid);
   void Remove(Collider& c, bool countDown);
-  // Every registered collider, in registration order (a scratch list).
-  const std::vector<Collider*>& Registered() const;
 
   // The contact pass's view of a collider, kept small: the pass walks every entry each
   // step. It changes only when the collider does: a move, its layer, a body, enabling or
@@ -300,7 +301,7 @@ class Physics {
   void BodyChanged(const Collider& c);
 
   // Marks the collider's entry for a refresh at the next step.
-  void Stale(Collider& c) const;
+  void Stale(Collider& c);
   // Its component is about to be destroyed (World::Destroy): it stops taking part now.
   static void DestroyPending(Component& c);
   // The entry of each grid item from `first` on, after entries moved.
@@ -321,26 +322,25 @@ class Physics {
   void Dispatch(const Pair& p);
   void Notify(uint32_t self, uint32_t other, bool trigger);
 
-  std::vector<Entry> entries_;                // the colliders of layers that touch some layer
-  mutable std::vector<uint32_t> proxyEntry_;  // by grid item: its entry, or kNone
-  mutable std::vector<uint32_t> stale_;       // proxies of entries to refresh
-  std::vector<uint32_t> refreshing_;          // the stale list being worked through
-  std::vector<Pair> current_;                 // overlapping now, sorted by key
-  std::vector<uint64_t> previous_;            // keys overlapping at the previous step, sorted
+  std::vector<Entry> entries_;        // the colliders of layers that touch some layer
+  std::vector<uint32_t> proxyEntry_;  // by grid item: its entry, or kNone
+  std::vector<uint32_t> stale_;       // proxies of entries to refresh
+  std::vector<uint32_t> refreshing_;  // the stale list being worked through
+  std::vector<Pair> current_;         // overlapping now, sorted by key
+  std::vector<uint64_t> previous_;    // keys overlapping at the previous step, sorted
   std::vector<Pair> began_;
-  mutable ColliderGrid grids_[kGrids];
-  mutable uint64_t liveGrids_ = 0;      // bit g: grid g holds a collider
-  mutable std::vector<Proxy> proxies_;  // by proxy number (the grids' item index)
-  mutable std::vector<uint32_t> freeProxies_;
-  mutable std::vector<Group> groups_;
-  mutable std::vector<uint32_t> freeGroups_;
-  mutable std::vector<uint32_t> moved_[kGrids];  // by grid: Single slots whose colliders moved
-  mutable uint64_t movedGrids_ = 0;              // bit g: moved_[g] is not empty
-  mutable std::vector<uint32_t> movedGroups_;    // groups to place again
-  mutable std::vector<uint32_t> regroup_;        // slots of colliders to regroup
-  mutable std::vector<uint32_t> relist_;         // slots of colliders to relist
-  mutable std::vector<Collider*> registered_;
-  mutable uint32_t contactsSeen_ = 0;  // the layer contacts' version last applied
+  ColliderGrid grids_[kGrids];
+  uint64_t liveGrids_ = 0;      // bit g: grid g holds a collider
+  std::vector<Proxy> proxies_;  // by proxy number (the grids' item index)
+  std::vector<uint32_t> freeProxies_;
+  std::vector<Group> groups_;
+  std::vector<uint32_t> freeGroups_;
+  std::vector<uint32_t> moved_[kGrids];  // by grid: Single slots whose colliders moved
+  uint64_t movedGrids_ = 0;              // bit g: moved_[g] is not empty
+  std::vector<uint32_t> movedGroups_;    // groups to place again
+  std::vector<uint32_t> regroup_;        // slots of colliders to regroup
+  std::vector<uint32_t> relist_;         // slots of colliders to relist
+  uint32_t contactsSeen_ = 0;            // the layer contacts' version last applied
   uint32_t nextId_ = 1;
   size_t count_ = 0;
   size_t holes_ = 0;                   // entries of colliders that left, until the list closes up

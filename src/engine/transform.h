@@ -154,7 +154,7 @@ class Transform {
   Collider* ownColliders_ = nullptr;   // the registered ones on this object, grouped or not
   uint32_t groupedOwn_ = 0;            // of those, the ones grouped under the parent
   uint32_t firstGroup_ = 0xffffffffu;  // the groups under it, in groupPhysics_
-  const Physics* groupPhysics_ = nullptr;
+  Physics* groupPhysics_ = nullptr;
   uint32_t movedEpoch_ = 0;  // the physics pass it last told its colliders about
 
   enum : uint8_t {

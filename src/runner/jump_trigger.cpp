@@ -7,6 +7,7 @@
 
 void JumpTrigger::OnTriggerEnter(eng::Collider& other) {
   if (!other.sceneObject().GetComponent<Player>()) return;
+  // A re-entry before the jump starts a second chain: kept, as the jump removes the trigger.
   StartRoutine(JumpChain());
 }
 

@@ -14,10 +14,12 @@ constexpr float kLiftRate = 1.5f;  // per second
 
 void LiftTrigger::OnTriggerEnter(eng::Collider& other) {
   if (!other.sceneObject().GetComponent<Player>()) return;
+  // Each entry adds a lift beside the others: they share one goal, so more only rise sooner.
   StartRoutine(LiftPlatform());
 }
 
 eng::Routine LiftTrigger::LiftPlatform() {
+  // Never ends (it never overshoots): a lift relies on it to follow a goal that moves.
   for (;;) {
     eng::Transform* platform = _platformToMove.get();
     const eng::Transform* goal = _platformIStand.get();

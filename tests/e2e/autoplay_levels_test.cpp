@@ -8,18 +8,12 @@
 // teaching level, may be shorter), and a first level left untouched is lost within 15.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-#include <filesystem>
-#include <memory>
 #include <string>
-#include <system_error>
 
 #include "app/autoplay_bot.h"
-#include "app/game_session.h"
 #include "core/event_aggregator.h"
 #include "core/save_load_system.h"
-#include "engine/assets.h"
-#include "engine/log.h"
+#include "e2e/game_run.h"
 #include "game/fixture.h"
 #include "game/game_c.h"
 #include "game/levels_controller.h"
@@ -33,80 +27,26 @@ constexpr float kLongestLevel = 60.f;
 constexpr float kFirstLevelLostWithin = 15.f;
 
 // One run of the game on a data folder of its own, with the bot in it.
-class BotRun {
+class BotRun : public GameRun {
  public:
   BotRun(const std::string& name, int startLevel, bool lazy)
-      : dir_(std::filesystem::temp_directory_path() /
-             ("br-autoplay-" + name + "-" + std::to_string(::getpid()))) {
-    spine_test::ResetProcessState();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-    session_ = std::make_unique<GameSession>(dir_, eng::AssetDatabase::DefaultRoot(), startLevel);
-    started_ = session_->Start();
-    if (!started_) return;
-    GameC& game = *session_->main().game;
-    game.OnLevelStart.Subscribe(eng::Delegate<void(int)>::Bind<&BotRun::OnStart>(this));
-    game.OnLevelEnd.Subscribe(eng::Delegate<void(bool)>::Bind<&BotRun::OnEnd>(this));
+      : GameRun("autoplay-" + name, startLevel) {
+    if (!started()) return;
     EventAggregator::Subscribe<GameEvents::CoinAddedEvent>(CoinHandler());
-    AutoplayBot::Settings settings;
-    settings.lazy = lazy;
-    bot_ = &AutoplayBot::Attach(session_->world(), settings);
+    AttachBot(lazy);
   }
-  ~BotRun() {
-    EventAggregator::UnSubscribe<GameEvents::CoinAddedEvent>(CoinHandler());
-    session_.reset();
-    spine_test::ResetProcessState();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  BotRun(const BotRun&) = delete;
-  BotRun& operator=(const BotRun&) = delete;
+  ~BotRun() { EventAggregator::UnSubscribe<GameEvents::CoinAddedEvent>(CoinHandler()); }
 
-  bool started() const { return started_; }
-  // Runs frames until `done` or the cap; whether `done` came.
-  template <class Done>
-  bool RunUntil(Done done, int frameCap) {
-    for (int i = 0; i < frameCap && !done(); ++i) {
-      session_->world().Frame(1.f / 60.f);
-      ++frames_;
-    }
-    return done();
-  }
-  // Game time from the first level start to the first level end, seconds.
-  float LevelSeconds() const { return static_cast<float>(endFrame_ - startFrame_) / 60.f; }
   int SavedLevel() const { return SLS::Data().Game.Level.Value(); }
   int SavedCoins() const { return SLS::Data().Game.Coins.Value(); }
-  int Problems() {
-    return log_.sink().CountAt(eng::LogLevel::Warning) + log_.sink().CountAt(eng::LogLevel::Error);
-  }
-  const AutoplayBot& bot() const { return *bot_; }
 
-  int starts = 0;
-  int ends = 0;
-  bool won = false;
   int coins = 0;
 
  private:
   EventAggregator::Callback<GameEvents::CoinAddedEvent> CoinHandler() {
     return EventAggregator::Callback<GameEvents::CoinAddedEvent>::Bind<&BotRun::OnCoin>(this);
   }
-  void OnStart(int) {
-    if (++starts == 1) startFrame_ = frames_;
-  }
-  void OnEnd(bool win) {
-    if (++ends == 1) endFrame_ = frames_;
-    won = win;
-  }
   void OnCoin(eng::Component*, const GameEvents::CoinAddedEvent& e) { coins += e.CoinsAdded; }
-
-  eng::ScopedLogCapture log_;
-  std::filesystem::path dir_;
-  std::unique_ptr<GameSession> session_;
-  AutoplayBot* bot_ = nullptr;
-  bool started_ = false;
-  int frames_ = 0;
-  int startFrame_ = 0;
-  int endFrame_ = 0;
 };
 
 class AutoplayLevel : public ::testing::TestWithParam<int> {};

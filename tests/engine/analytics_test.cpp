@@ -1,12 +1,12 @@
 #include "engine/analytics.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fstream>
 #include <sstream>
 
 #include "engine/log.h"
+#include "temp_folder.h"
 
 namespace eng {
 namespace {
@@ -29,19 +29,9 @@ std::vector<std::string> MessagesAt(const ScopedLogCapture& capture, LogLevel le
 }
 
 // Every test gets a folder of its own, removed afterwards.
-class Analytics : public testing::Test {
+class Analytics : public TempFolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(testing::TempDir()) / "bubbleride-analytics-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  fs::path dir_;
+  Analytics() : TempFolderTest("analytics") {}
 };
 
 TEST_F(Analytics, EventsAreAppendedAsJsonLinesAndLogged) {

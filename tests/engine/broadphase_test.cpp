@@ -101,6 +101,7 @@ class Broadphase : public ::testing::Test {
       const Query& q = queries[i];
       const eng::Ray ray(q.origin, q.toward - q.origin);
       eng::RaycastHit grid, plain;
+      world.physics().SyncQueries(q.mask);
       const bool g = world.physics().Raycast(ray, grid, q.maxDistance, q.mask, q.triggers);
       const bool p =
           world.physics().RaycastBruteForce(ray, plain, q.maxDistance, q.mask, q.triggers);
@@ -247,6 +248,36 @@ TEST(ColliderGridModel, CrowdedCellsStayExactThroughMovesAndRemovals) {
         EXPECT_TRUE(listed) << "step " << step << ", item " << i;
       } else if (listed) {
         EXPECT_TRUE(m.live && grid.IsLarge(i)) << "step " << step << ", item " << i;
+      }
+    }
+
+    // A ray walk, on the grid as the const queries see it: each item met once, and every
+    // box the ray crosses within its reach met.
+    const eng::ColliderGrid& view = grid;
+    const Vec3 from{eng::Random::Range(-5.f, 65.f), eng::Random::Range(-2.f, 5.f), -3.f};
+    const Vec3 dir =
+        glm::normalize(Vec3{eng::Random::Range(-1.f, 1.f), eng::Random::Range(-0.2f, 0.2f), 1.f});
+    constexpr float kReach = 80.f;
+    std::vector<uint32_t> walked;
+    view.Raycast(from, dir, kReach, [&](uint32_t i) {
+      walked.push_back(i);
+      return kReach;
+    });
+    std::sort(walked.begin(), walked.end());
+    ASSERT_TRUE(std::adjacent_find(walked.begin(), walked.end()) == walked.end()) << step;
+    for (uint32_t i = 0; i < model.size(); ++i) {
+      const Box& m = model[i];
+      if (!m.live) continue;
+      float enter = 0.f, leave = kReach;
+      for (int a = 0; a < 3; ++a) {
+        const float t0 = (m.lo[a] - from[a]) / dir[a], t1 = (m.hi[a] - from[a]) / dir[a];
+        enter = std::max(enter, std::min(t0, t1));
+        leave = std::min(leave, std::max(t0, t1));
+      }
+      // A margin off the box's faces keeps rounding out of the answer.
+      if (leave - enter > 1e-3f) {
+        EXPECT_TRUE(std::binary_search(walked.begin(), walked.end(), i))
+            << "step " << step << ", item " << i;
       }
     }
   }

@@ -246,6 +246,7 @@ TEST_F(Contacts, LayersThatDoNotTouchNeverPair) {
     EXPECT_EQ(StepAndTake().size(), c.pair ? 1u : 0u);
     if (c.layerA == 8 && c.touchesA == 0u) {
       RaycastHit hit;
+      physics.SyncQueries(1u << 8);
       EXPECT_TRUE(physics.Raycast(Ray({0, 0, -5}, {0, 0, 1}), hit, 10.f, 1u << 8))
           << "a layer without contacts is still there for the pick";
     }
@@ -350,6 +351,7 @@ TEST_F(Contacts, EveryChangeOfAStillColliderReachesThePass) {
        [this](SceneObject& rig, SceneObject&, SceneObject&) {
          rig.transform().SetPosition({10, 0, 0});
          RaycastHit hit;
+         physics.SyncQueries();
          EXPECT_TRUE(physics.Raycast(Ray({10, 0, -5}, {0, 0, 1}), hit, 10.f));
        },
        entry},
@@ -550,6 +552,7 @@ TEST_F(Contacts, SteadyStepsAndQueriesDoNotAllocate) {
     const float z = 40.f * std::fabs(static_cast<float>(s % kPeriod) / kPeriod * 2.f - 1.f);
     for (int i = 0; i < kRiders; ++i) riders[i]->transform().SetPosition({i * 3.f, 0, z});
     physics.Step();
+    physics.SyncQueries();
     hits += physics.Raycast(Ray({15, 0, -5}, {0, 0, 1}), hit, 100.f) ? 1 : 0;
     physics.OverlapSphere({15, 0, 20}, 5.f, found);
   };

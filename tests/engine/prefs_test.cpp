@@ -13,6 +13,7 @@
 
 #include "engine/faulty_file_calls.h"
 #include "engine/log.h"
+#include "temp_folder.h"
 
 namespace eng {
 namespace {
@@ -36,20 +37,10 @@ bool Exists(const fs::path& path) {
 }
 
 // Every test gets a folder of its own, removed afterwards.
-class Prefs : public testing::Test {
+class Prefs : public TempFolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(testing::TempDir()) / "bubbleride-prefs-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  Prefs() : TempFolderTest("prefs") {}
   fs::path File() const { return dir_ / "prefs.json"; }
-
-  fs::path dir_;
 };
 
 TEST_F(Prefs, ValuesSurviveAFreshStoreReadingTheSameFolder) {

@@ -107,6 +107,7 @@ TEST_F(Queries, RaysAgainstEachShape) {
     SCOPED_TRACE(c.name);
     const Ray ray(c.origin, c.direction);
     RaycastHit hit;
+    physics.SyncQueries(1u << c.layer);
     ASSERT_EQ(physics.Raycast(ray, hit, 100.f, 1u << c.layer), c.hit);
     if (!c.hit) continue;
     EXPECT_NEAR(hit.distance, c.distance, 1e-4f);
@@ -159,6 +160,7 @@ TEST_F(Queries, NearestHitAfterFilters) {
     SCOPED_TRACE(c.name);
     c.arrange();
     RaycastHit hit;
+    physics.SyncQueries(c.mask);
     const bool found = physics.Raycast(ray, hit, c.maxDistance, c.mask, c.hitTriggers);
     ASSERT_EQ(found, c.expected != nullptr);
     if (found) {
@@ -176,6 +178,7 @@ TEST_F(Queries, HitTransformIsTheHitCollidersOwnObject) {
   bubble.transform().SetLocalPosition({0, 0, -3});
   Ball(bubble, 0.5f);
   RaycastHit hit;
+  physics.SyncQueries();
   ASSERT_TRUE(physics.Raycast(Ray({0, 0, 0}, {0, 0, 1}), hit, 100.f));
   EXPECT_EQ(hit.transform, &bubble.transform());
   EXPECT_NEAR(hit.distance, 6.5f, 1e-5f);
@@ -282,6 +285,7 @@ TEST_F(Queries, SceneFilesSetCollidersAndMasks) {
     EXPECT_EQ(pick.GetComponent<BoxCollider>()->size, Vec3(2, 4, 6));
     EXPECT_EQ(pick.GetComponent<CapsuleCollider>()->direction, 2);
     RaycastHit hit;
+    physics.SyncQueries(LayerMask::GetMask({"Pimples"}));
     ASSERT_TRUE(
         physics.Raycast(Ray({0, 0, -10}, {0, 0, 1}), hit, 100.f, LayerMask::GetMask({"Pimples"})));
     EXPECT_NEAR(hit.distance, 7.f, 1e-5f);

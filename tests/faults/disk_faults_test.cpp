@@ -3,7 +3,6 @@
 // the whole fault rather than one per attempt, leaves the last good file as it was, and writes the
 // latest total once storage works again.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,6 +20,7 @@
 #include "core/save_load_system.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -48,19 +48,9 @@ int Logged(const eng::ScopedLogCapture& log, eng::LogLevel level, const std::str
   return n;
 }
 
-class DiskFaults : public testing::Test {
+class DiskFaults : public TempFolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(testing::TempDir()) / "bubbleride-disk-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(root_, ec);
-  }
-  fs::path root_;
+  DiskFaults() : TempFolderTest("disk") {}
 };
 
 TEST_F(DiskFaults, TheGamePlaysOnLogsOnceKeepsTheLastGoodFileAndRetries) {
@@ -92,7 +82,7 @@ TEST_F(DiskFaults, TheGamePlaysOnLogsOnceKeepsTheLastGoodFileAndRetries) {
       std::printf("[ SKIPPED  ] %s: %s\n", c.name, why);
       continue;
     }
-    const fs::path dir = root_ / c.name;
+    const fs::path dir = dir_ / c.name;
     fs::create_directories(dir);
     eng::ScopedLogCapture logged;
     {
@@ -143,7 +133,7 @@ TEST_F(DiskFaults, TheGamePlaysOnLogsOnceKeepsTheLastGoodFileAndRetries) {
 // would kill the game with SIGXFSZ at the first one. The game ignores the signal and handles
 // the write errors like a full disk: it plays on, one error per file.
 TEST_F(DiskFaults, AFileSizeLimitOfZeroIsHandledLikeAFullDisk) {
-  const fs::path dir = root_ / "limited";
+  const fs::path dir = dir_ / "limited";
   std::fflush(nullptr);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +32,7 @@
 #include "core/save_load_system.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -137,9 +137,9 @@ std::string ReadFile(const fs::path& path) {
 
 TEST(KillWhileSaving, EveryKillLeavesAParsableFileWithATotalThatWasShown) {
   constexpr int kRuns = 40;
-  std::string pattern = (fs::path(testing::TempDir()) / "bubbleride-kill-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const fs::path dir = pattern;
+  const TempFolder folder("kill");
+  ASSERT_TRUE(folder.made());
+  const fs::path& dir = folder.path();
   const fs::path file = dir / "prefs.json";
   std::mt19937 random(static_cast<unsigned>(testing::UnitTest::GetInstance()->random_seed()));
 
@@ -242,8 +242,6 @@ TEST(KillWhileSaving, EveryKillLeavesAParsableFileWithATotalThatWasShown) {
       kRuns, killedWhilePlaying, killedAfterWrites, killedInsideWrites, aimed, completedWrites,
       std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(),
       expectedStart);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // the defaults, nothing is reported as damage, and the other build's own preference keys
 // survive this build's writes (its unknown document members do not: save_document.h).
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,6 +16,7 @@
 #include "core/save_load_system.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -41,9 +41,9 @@ TEST(OtherBuilds, ADataFolderFromAnOlderOrNewerBuildLoadsAndKeepsWhatItKnows) {
        R"("Shop":{"Owned":{"Value":["hat"]}},"Version":4})",
        6, 300, false, true},
   };
-  std::string pattern = (fs::path(testing::TempDir()) / "bubbleride-builds-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const fs::path root = pattern;
+  const TempFolder folder("builds");
+  ASSERT_TRUE(folder.made());
+  const fs::path& root = folder.path();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path dir = root / c.name;
@@ -79,8 +79,6 @@ TEST(OtherBuilds, ADataFolderFromAnOlderOrNewerBuildLoadsAndKeepsWhatItKnows) {
     EXPECT_EQ(read.Settings.SoundEnabled.Value(), c.sound);
     EXPECT_EQ(again.GetString("Ads.Consent", ""), "granted");
   }
-  std::error_code ec;
-  fs::remove_all(root, ec);
 }
 
 }  // namespace

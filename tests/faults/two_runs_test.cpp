@@ -2,7 +2,6 @@
 // second reads the saved progress but writes nothing (the headless game refuses to run), so
 // the two can never leave a file that holds neither run's progress.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "core/save_load_system.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -42,9 +42,9 @@ int FileCoins(const fs::path& dir) {
 }
 
 TEST(TwoRuns, ASecondRunOnAFolderInUseReadsTheProgressAndNeverWrites) {
-  std::string pattern = (fs::path(testing::TempDir()) / "bubbleride-two-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const fs::path dir = pattern;
+  const TempFolder folder("two");
+  ASSERT_TRUE(folder.made());
+  const fs::path& dir = folder.path();
   {
     eng::ScopedLogCapture quiet;
     GameSession first(dir, eng::AssetDatabase::DefaultRoot());
@@ -119,8 +119,6 @@ TEST(TwoRuns, ASecondRunOnAFolderInUseReadsTheProgressAndNeverWrites) {
     EXPECT_FALSE(next.prefs().FolderInUse());
     EXPECT_EQ(logged.sink().CountAt(eng::LogLevel::Error), 0);
   }
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
 
 }  // namespace

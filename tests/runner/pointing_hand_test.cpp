@@ -83,6 +83,7 @@ class PointingHandTest : public spine_test::SpineTest {
       }
       eng::RaycastHit hit;
       const eng::Vec2 point{s.x, s.y};
+      world->physics().SyncQueries(caster->_layerMask);
       if (caster->OverTouchSurface(point) &&
           world->physics().Raycast(view->ScreenPointToRay(point), hit, caster->_rayLength,
                                    caster->_layerMask) &&

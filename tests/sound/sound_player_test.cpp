@@ -4,23 +4,18 @@
 // loss is raised, and the sound setting silencing the mix at once.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "app/autoplay_bot.h"
-#include "app/game_session.h"
 #include "battle/pimple.h"
 #include "core/event_aggregator.h"
 #include "core/save_load_system.h"
+#include "e2e/game_run.h"
 #include "engine/animator.h"
-#include "engine/assets.h"
 #include "engine/audio/mixer.h"
 #include "engine/haptics.h"
 #include "engine/log.h"
@@ -65,60 +60,30 @@ struct Listener : eng::MixTap {
 };
 
 // The shipped game on a fresh data folder with the bot in it and the mixer listened to.
-class SoundRun {
+class SoundRun : public GameRun {
  public:
   SoundRun(const std::string& name, int startLevel, bool lazy)
-      : dir_(std::filesystem::temp_directory_path() /
-             ("br-sound-" + name + "-" + std::to_string(::getpid()))) {
-    spine_test::ResetProcessState();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-    session_ = std::make_unique<GameSession>(dir_, eng::AssetDatabase::DefaultRoot(), startLevel);
-    started_ = session_->Start();
-    if (!started_) return;
+      : GameRun("sound-" + name, startLevel) {
+    if (!started()) return;
     world().audio().SetTap(&listener);
-    GameC& game = *session_->main().game;
-    game.OnLevelStart.Subscribe(eng::Delegate<void(int)>::Bind<&SoundRun::OnStart>(this));
-    game.OnLevelEnd.Subscribe(eng::Delegate<void(bool)>::Bind<&SoundRun::OnEnd>(this));
     // Subscribed before any enemy: the picked pimple still reads active here.
     EventAggregator::Subscribe<GameEvents::PimpleTouchedEvent>(TouchHandler());
     EventAggregator::Subscribe<GameEvents::CoinAddedEvent>(CoinHandler());
     world().animators().onClipEvent.Subscribe(ClipHandler());
-    AutoplayBot::Settings settings;
-    settings.lazy = lazy;
-    bot_ = &AutoplayBot::Attach(world(), settings);
+    AttachBot(lazy);
   }
   ~SoundRun() {
     EventAggregator::UnSubscribe<GameEvents::CoinAddedEvent>(CoinHandler());
     EventAggregator::UnSubscribe<GameEvents::PimpleTouchedEvent>(TouchHandler());
-    if (session_) {
+    if (hasSession()) {
       world().audio().SetTap(nullptr);
       world().animators().onClipEvent.Unsubscribe(ClipHandler());
     }
-    session_.reset();
-    spine_test::ResetProcessState();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
-  SoundRun(const SoundRun&) = delete;
-  SoundRun& operator=(const SoundRun&) = delete;
 
-  eng::World& world() { return session_->world(); }
-  bool started() const { return started_; }
-  template <class Done>
-  bool RunUntil(Done done, int frameCap) {
-    for (int i = 0; i < frameCap && !done(); ++i) world().Frame(1.f / 60.f);
-    return done();
-  }
-  const AutoplayBot& bot() const { return *bot_; }
   int mediumTaps() { return dynamic_cast<eng::CountingHaptics&>(world().haptics()).mediumTaps(); }
-  int Problems() {
-    return log_.sink().CountAt(eng::LogLevel::Warning) + log_.sink().CountAt(eng::LogLevel::Error);
-  }
 
   Listener listener;
-  int starts = 0, ends = 0, losses = 0;
-  bool won = false;
   int pops = 0;                 // picks of active pimples
   std::vector<uint64_t> popAt;  // the output frame each pick's frame begins at
   int coins = 0;
@@ -133,12 +98,6 @@ class SoundRun {
   using ClipCallback = eng::Delegate<void(const eng::Animator&, const eng::ClipEvent&)>;
   ClipCallback ClipHandler() { return ClipCallback::Bind<&SoundRun::OnClipEvent>(this); }
   void OnClipEvent(const eng::Animator&, const eng::ClipEvent& e) { ++clipEvents[e.function]; }
-  void OnStart(int) { ++starts; }
-  void OnEnd(bool win) {
-    ++ends;
-    won = win;
-    if (!win) ++losses;
-  }
   void OnTouch(eng::Component* sender, const GameEvents::PimpleTouchedEvent&) {
     const Pimple* pimple = dynamic_cast<const Pimple*>(sender);
     if (!pimple || !pimple->IsActive()) return;
@@ -149,12 +108,6 @@ class SoundRun {
     coins += e.CoinsAdded;
     coinAt.push_back(world().audio().renderedFrames());
   }
-
-  eng::ScopedLogCapture log_;
-  std::filesystem::path dir_;
-  std::unique_ptr<GameSession> session_;
-  AutoplayBot* bot_ = nullptr;
-  bool started_ = false;
 };
 
 void ExpectClipEventsHeard(SoundRun& run);
