@@ -47,8 +47,10 @@ EOF
 
 closure=OFF
 closure_bin=$tools/node_modules/.bin/google-closure-compiler
+minifier=()  # for the page's inline script too
 if [ -x "$closure_bin" ]; then
   closure=ON
+  minifier=("$closure_bin")
   export EM_CLOSURE_COMPILER=$closure_bin
 else
   echo "web: no JS minifier in $tools ('make deps' installs it); building without it" >&2
@@ -88,7 +90,7 @@ for target in "${targets[@]}"; do
   rmdir "$stage"
   sed -e "s/bubbleride\.js/${names[bubbleride.js]}/; s/bubbleride\.wasm/${names[bubbleride.wasm]}/" \
     -e "s/bubbleride\.data/${names[bubbleride.data]}/; s/icon-192\.png/${names[icon-192.png]}/" \
-    web/index.html | python3 web/shrink_page.py /dev/stdin "$out/index.html"
+    web/index.html | python3 web/shrink_page.py /dev/stdin "$out/index.html" "${minifier[@]}"
   cat >"$out/manifest.webmanifest" <<EOF
 {"name":"bubbleride","short_name":"bubbleride","start_url":"./","scope":"./",
 "display":"standalone","orientation":"portrait","background_color":"#1b1f3a",
@@ -101,7 +103,8 @@ EOF
     manifest.webmanifest "${names[icon-192.png]}" "${names[icon-512.png]}")
   build=$(cat "${loaded[@]/#/$out/}" | sha256sum | cut -c1-12)
   list=$(printf '"%s",' "${loaded[@]}")
-  sed -e "s/@BUILD@/$build/" -e "s/@FILES@/[${list%,}]/" web/sw.js >"$out/sw.js"
+  sed -e "s/@BUILD@/$build/" -e "s/@FILES@/[${list%,}]/" web/sw.js |
+    python3 web/shrink_page.py /dev/stdin "$out/sw.js"
   loaded+=(sw.js)
   printf '%s\n' "${loaded[@]}" >"$out/page-files.txt"
   cp assets/fonts/LICENSE "$out/font-LICENSE.txt"
