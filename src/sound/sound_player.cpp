@@ -19,14 +19,15 @@
 namespace {
 using TouchCallback = EventAggregator::Callback<GameEvents::PimpleTouchedEvent>;
 using CoinCallback = EventAggregator::Callback<GameEvents::CoinAddedEvent>;
+using BurstCallback = EventAggregator::Callback<GameEvents::EnemyDeathBurstEvent>;
 using ClickHandler = eng::Delegate<void(eng::ui::Button&)>;
 using ClipHandler = eng::Delegate<void(const eng::Animator&, const eng::ClipEvent&)>;
 using BoolHandler = eng::Delegate<void(bool)>;
 using IntHandler = eng::Delegate<void(int)>;
 }  // namespace
 
-void SoundPlayer::PlayDeathBurst() {
-  if (SoundPlayer* player = Instance()) player->Play(player->burst.get());
+void SoundPlayer::OnDeathBurst(eng::Component*, const GameEvents::EnemyDeathBurstEvent&) {
+  Play(burst.get());
 }
 
 void SoundPlayer::OnCreate() {
@@ -50,6 +51,8 @@ void SoundPlayer::OnFirstFrame() {
       TouchCallback::Bind<&SoundPlayer::OnPimpleTouched>(this));
   EventAggregator::Subscribe<GameEvents::CoinAddedEvent>(
       CoinCallback::Bind<&SoundPlayer::OnCoinAdded>(this));
+  EventAggregator::Subscribe<GameEvents::EnemyDeathBurstEvent>(
+      BurstCallback::Bind<&SoundPlayer::OnDeathBurst>(this));
   world().eventSystem().onClick.Subscribe(ClickHandler::Bind<&SoundPlayer::OnButtonClick>(this));
   world().animators().onClipEvent.Subscribe(ClipHandler::Bind<&SoundPlayer::OnClipEvent>(this));
   _subscribed = true;
@@ -69,6 +72,8 @@ void SoundPlayer::OnDestroy() {
       TouchCallback::Bind<&SoundPlayer::OnPimpleTouched>(this));
   EventAggregator::UnSubscribe<GameEvents::CoinAddedEvent>(
       CoinCallback::Bind<&SoundPlayer::OnCoinAdded>(this));
+  EventAggregator::UnSubscribe<GameEvents::EnemyDeathBurstEvent>(
+      BurstCallback::Bind<&SoundPlayer::OnDeathBurst>(this));
   world().eventSystem().onClick.Unsubscribe(ClickHandler::Bind<&SoundPlayer::OnButtonClick>(this));
   world().animators().onClipEvent.Unsubscribe(ClipHandler::Bind<&SoundPlayer::OnClipEvent>(this));
 }

@@ -13,7 +13,7 @@
 //   jump, land, hit
 //               the enemies' clip events "Jump", "Landed" and "AngryJumpLanded" (a hop's
 //               take-off, its landing, an attack landing on the player)
-//   burst       PlayDeathBurst(), a step of the enemy's death effect (battle/popit_death.h)
+//   burst       EnemyDeathBurstEvent, a step of the enemy's death effect (battle/popit_death.h)
 //
 // The player's SoundEnabled setting is the mixer's switch: applied when this is created and
 // on every change, so switching it off silences the mix at once.
@@ -40,6 +40,7 @@ class Button;
 namespace GameEvents {
 struct PimpleTouchedEvent;
 struct CoinAddedEvent;
+struct EnemyDeathBurstEvent;
 }  // namespace GameEvents
 class GameC;
 class SaveLoadSystem;
@@ -71,7 +72,6 @@ class SoundPlayer : public eng::Component {
   // The first player created; null when there is none.
   static SoundPlayer* Instance() { return _instance.get(); }
   // The toy's burst; nothing without a player.
-  static void PlayDeathBurst();
 
  protected:
   void OnCreate() override;
@@ -88,6 +88,7 @@ class SoundPlayer : public eng::Component {
   void OnLevelEnd(bool win);
   void OnPimpleTouched(eng::Component* sender, const GameEvents::PimpleTouchedEvent&);
   void OnCoinAdded(eng::Component* sender, const GameEvents::CoinAddedEvent&);
+  void OnDeathBurst(eng::Component* sender, const GameEvents::EnemyDeathBurstEvent&);
   void OnButtonClick(eng::ui::Button& button);
   void OnClipEvent(const eng::Animator& animator, const eng::ClipEvent& event);
 

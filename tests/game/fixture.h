@@ -36,6 +36,7 @@ inline void ResetProcessState() {
   AnalyticsHelper::_levelWasStarted = false;
   ClearHubList<GameEvents::PimpleTouchedEvent>();
   ClearHubList<GameEvents::EnemyPopItDeathEvent>();
+  ClearHubList<GameEvents::EnemyDeathBurstEvent>();
   ClearHubList<GameEvents::AllEnemiesOnCurrentBattleStageDead>();
   ClearHubList<GameEvents::BattleTriggerEnteredEvent>();
   ClearHubList<GameEvents::CoinAddedEvent>();
