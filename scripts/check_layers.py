@@ -27,7 +27,7 @@ LAYERS = {
     "battle": ["runner", "effects"],
     "sound": ["battle"],
     "ui": ["battle"],
-    "render": ["engine"],
+    "render": ["engine", "content"],
     "content": ["engine"],
     "app": ["core", "game", "runner", "effects", "battle", "sound", "ui", "render", "content"],
 }

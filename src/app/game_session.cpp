@@ -3,6 +3,8 @@
 #include <csignal>
 
 #include "battle/components.h"
+#include "content/game_sounds.h"
+#include "content/procedural_meshes.h"
 #include "core/components.h"
 #include "core/save_data.h"
 #include "core/save_document.h"
@@ -12,10 +14,8 @@
 #include "engine/components.h"
 #include "engine/mesh.h"
 #include "game/components.h"
-#include "render/procedural_meshes.h"
 #include "runner/components.h"
 #include "sound/components.h"
-#include "sound/game_sounds.h"
 #include "ui/components.h"
 
 void RegisterEverything() {
@@ -33,7 +33,7 @@ void RegisterEverything() {
   RegisterSoundComponents();
   eng::RegisterAnimationAssets();
   eng::RegisterMeshAssets();
-  render::RegisterProceduralMeshes();
+  content::RegisterProceduralMeshes();
   sounds::RegisterGameSounds();
 }
 

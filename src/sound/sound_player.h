@@ -18,7 +18,7 @@
 // The player's SoundEnabled setting is the mixer's switch: applied when this is created and
 // on every change, so switching it off silences the mix at once.
 //
-// Designer fields: the nine sounds (assets of the kind "sound", sound/game_sounds.h), the
+// Designer fields: the nine sounds (assets of the kind "sound", content/game_sounds.h), the
 // pop's pitch range and how far a pop pans at the screen's edge (0 none, 1 fully).
 #pragma once
 

@@ -17,6 +17,7 @@
 #include "app/autoplay_bot.h"
 #include "app/game_session.h"
 #include "battle/pimple.h"
+#include "content/game_sounds.h"
 #include "core/event_aggregator.h"
 #include "core/save_load_system.h"
 #include "engine/animator.h"
@@ -28,7 +29,6 @@
 #include "engine/scene_object.h"
 #include "game/fixture.h"
 #include "game/game_c.h"
-#include "sound/game_sounds.h"
 #include "sound/sound_player.h"
 
 namespace {
