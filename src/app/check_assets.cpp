@@ -1,6 +1,8 @@
 #include "app/check_assets.h"
 #include "app/check_build_list.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "app/ride_geometry.h"
 #include "battle/battle_stage.h"
+#include "content/builtin_sprites.h"
 #include "engine/assets.h"
 #include "engine/bezier_path.h"
 #include "engine/camera.h"
@@ -19,6 +22,39 @@
 #include "engine/world.h"
 #include "runner/level_path.h"
 #include "runner/player.h"
+
+namespace {
+
+// Built-in sprites are named by plain text fields (an image's sprite, a toggle's sprites), so
+// the loader never resolves them: every "builtin/..." text of a file must be a sprite the
+// game draws, or it would show as white.
+void CheckSpriteNames(const nlohmann::json& node, const std::string& file, const std::string& key,
+                      std::vector<eng::LoadError>& errors) {
+  static constexpr std::string_view kPrefix = "builtin/";
+  if (node.is_object()) {
+    for (const auto& [k, v] : node.items()) CheckSpriteNames(v, file, k, errors);
+  } else if (node.is_array()) {
+    for (const nlohmann::json& v : node) CheckSpriteNames(v, file, key, errors);
+  } else if (node.is_string()) {
+    const std::string& text = node.get_ref<const std::string&>();
+    if (!text.starts_with(kPrefix)) return;
+    const std::span<const std::string_view> names = content::BuiltinSpriteNames();
+    if (std::find(names.begin(), names.end(), std::string_view(text).substr(kPrefix.size())) ==
+        names.end()) {
+      errors.push_back({file, "", key, "no built-in sprite '" + text + "'"});
+    }
+  }
+}
+
+void CheckSpriteNames(const eng::AssetDatabase& assets, const std::string& path,
+                      std::vector<eng::LoadError>& errors) {
+  std::string text, error;
+  if (!assets.ReadText(path, text, error)) return;  // reported by the load
+  const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+  if (!doc.is_discarded()) CheckSpriteNames(doc, path, "", errors);
+}
+
+}  // namespace
 
 int CheckAssets(const std::filesystem::path& assetsRoot, std::FILE* out) {
   eng::ScopedLogCapture quiet;  // problems are printed below, once each
@@ -47,6 +83,9 @@ int CheckAssets(const std::filesystem::path& assetsRoot, std::FILE* out) {
   for (const std::string& path : templates) {
     if (!assets.Failed(path)) assets.LoadTemplate(path, world, errors);  // else reported above
   }
+
+  for (const std::string& path : scenes) CheckSpriteNames(assets, path, errors);
+  for (const std::string& path : templates) CheckSpriteNames(assets, path, errors);
 
   for (const eng::LoadError& e : errors) std::fprintf(out, "%s\n", e.ToString().c_str());
   std::fprintf(out, "checked %zu scenes and %zu templates: %zu problem%s\n", scenes.size(),

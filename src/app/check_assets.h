@@ -1,5 +1,6 @@
 // `bubbleride --check-assets`: loads the build list, every scene in it and every object
-// template under templates/, and prints one line per problem. Returns the number of
+// template under templates/, checks that every "builtin/..." sprite they name is one the game
+// draws, and prints one line per problem. Returns the number of
 // problems (the process exits 1 when there are any).
 #pragma once
 

@@ -2,23 +2,38 @@
 
 #include <csignal>
 
+#include "battle/components.h"
+#include "content/game_sounds.h"
+#include "content/procedural_meshes.h"
+#include "core/components.h"
 #include "core/save_data.h"
 #include "core/save_document.h"
 #include "core/save_load_system.h"
+#include "effects/components.h"
 #include "engine/animation.h"
+#include "engine/components.h"
 #include "engine/mesh.h"
 #include "game/components.h"
-#include "render/procedural_meshes.h"
-#include "sound/game_sounds.h"
+#include "runner/components.h"
+#include "sound/components.h"
+#include "ui/components.h"
 
 void RegisterEverything() {
   static bool done = false;
   if (done) return;
   done = true;
+  // Each folder's component types, in the order the scene loader has always listed them.
+  eng::RegisterEngineComponents();
+  RegisterCoreComponents();
   RegisterGameComponents();
+  RegisterRunnerComponents();
+  RegisterBattleComponents();
+  RegisterEffectsComponents();
+  RegisterUiComponents();
+  RegisterSoundComponents();
   eng::RegisterAnimationAssets();
   eng::RegisterMeshAssets();
-  render::RegisterProceduralMeshes();
+  content::RegisterProceduralMeshes();
   sounds::RegisterGameSounds();
 }
 

@@ -30,11 +30,11 @@
 
 #include "battle/enemy_pop_it.h"
 #include "battle/pimple.h"
+#include "content/mesh_gen.h"
 #include "core/save_data.h"
 #include "engine/camera.h"
 #include "engine/mesh.h"
 #include "engine/ui/rect_transform.h"
-#include "render/mesh_gen.h"
 #include "ui/menu_ui.h"
 #endif
 
@@ -206,7 +206,7 @@ void Tick() {
 // line, a quarter of a unit above the outline's bottom, in the body's own space (the face is
 // at z = 0.25).
 bool LowFacePoint(const eng::Mesh* body, eng::Vec3& out) {
-  using render::gen::Silhouette;
+  using content::gen::Silhouette;
   if (!body) return false;
   const std::pair<const char*, Silhouette> kinds[] = {
       {"generated/popit_square", Silhouette::Square},
@@ -215,7 +215,7 @@ bool LowFacePoint(const eng::Mesh* body, eng::Vec3& out) {
       {"generated/popit_star", Silhouette::Star}};
   for (const auto& [path, kind] : kinds) {
     if (body->path() != path) continue;
-    const std::vector<eng::Vec2> outline = render::gen::Outline(kind);
+    const std::vector<eng::Vec2> outline = content::gen::Outline(kind);
     for (float y = 0.f; y < 2.5f; y += 0.02f) {
       bool inside = false;  // crossings of a ray to the right
       for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {

@@ -1,14 +1,15 @@
 #include "battle/popit_death.h"
 
 #include <vector>
-#include "battle/coin_flights.h"
 
+#include "battle/coin_flights.h"
+#include "core/event_aggregator.h"
+#include "core/game_events.h"
 #include "engine/haptics.h"
 #include "engine/math.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
 #include "engine/world.h"
-#include "sound/sound_player.h"
 
 namespace {
 constexpr int kVerticalShape = 0;
@@ -90,7 +91,7 @@ eng::Routine PopitDeath::DeathItself() {
   if (eng::SkinnedMeshRenderer* body = _skinMeshRenderer.get()) w.Destroy(body->sceneObject());
   if (eng::ParticleSystem* burst = _deathEffect.get()) burst->Play();
   w.haptics().MediumTap();
-  SoundPlayer::PlayDeathBurst();
+  EventAggregator::Post(this, GameEvents::EnemyDeathBurstEvent{});
   RewardOnDeath();
   co_await eng::NextFrame{};
 }

@@ -73,7 +73,7 @@ class PopitDeath : public eng::Component {
   eng::Routine DeathSquishVerticalMinus();
   eng::Routine DeathSquishHorizontalPlus();
   // Destroys the body's object, plays the burst, a medium tap, the burst sound
-  // (SoundPlayer::PlayDeathBurst), RewardOnDeath, then waits a frame.
+  // (EnemyDeathBurstEvent, heard by the sound cues), RewardOnDeath, then waits a frame.
   eng::Routine DeathItself();
 
   // Reward coins on a ring of _rewardPimpleButtonsRange: coin i at angle i x (360 / n, in

@@ -12,6 +12,9 @@ struct PimpleTouchedEvent {};
 // Posted by an enemy whose last pimple popped; the sender is the EnemyPopIt.
 struct EnemyPopItDeathEvent {};
 
+// Posted by a pop-it's death effect as its body bursts; the sender is the PopitDeath.
+struct EnemyDeathBurstEvent {};
+
 // Posted by a battle stage whose last enemy died; the sender is the BattleStage.
 struct AllEnemiesOnCurrentBattleStageDead {
   eng::Transform* ObjectToLook = nullptr;  // may be null: no turn after the battle

@@ -8,11 +8,11 @@
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "content/procedural_meshes.h"
 #include "engine/camera.h"
 #include "engine/mesh.h"
 #include "engine/particles.h"
 #include "engine/world.h"
-#include "render/procedural_meshes.h"
 
 namespace render {
 
@@ -235,7 +235,7 @@ void SceneRenderer::Add(const GpuMesh& mesh, const eng::Material* material, cons
 const eng::Mesh* SceneRenderer::Detailed(const eng::Mesh& mesh, eng::Vec3 center, float radius,
                                          eng::Vec3 eye, eng::Vec3 forward) const {
   const eng::Mesh* distant =
-      DistantVersion(mesh, PixelRadius(center, radius, eye, forward, pixelsPerUnit_));
+      content::DistantVersion(mesh, PixelRadius(center, radius, eye, forward, pixelsPerUnit_));
   return distant ? distant : &mesh;
 }
 

@@ -16,7 +16,7 @@
 // the driver, and in the browser another in its checks, which a battle's few hundred
 // small meshes would pay each frame. The engine's instance batches (instance_batch.h: the
 // coins in flight) join the same plan, so each goes out as one instanced draw. A bubble or body
-// small on screen draws its generated mesh's distant version (procedural_meshes.h).
+// small on screen draws its generated mesh's distant version (content/procedural_meshes.h).
 //
 // GPU copies of meshes live in a MeshCache (mesh_cache.h) and upload again when a mesh's
 // version changes. A one-shape skinned renderer draws the shared copy with its weight per

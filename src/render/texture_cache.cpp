@@ -3,9 +3,9 @@
 #include <chrono>
 #include <limits>
 
+#include "content/builtin_sprites.h"
 #include "engine/assets.h"
 #include "engine/log.h"
-#include "render/builtin_sprites.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wshadow"
@@ -26,7 +26,7 @@ namespace {
 constexpr std::string_view kBuiltinPrefix = "builtin/";
 }
 
-TextureCache::Texture TextureCache::Upload(const SpriteImage& image) {
+TextureCache::Texture TextureCache::Upload(const content::SpriteImage& image) {
   Texture t;
   t.width = image.width;
   t.height = image.height;
@@ -69,9 +69,9 @@ const TextureCache::Texture& TextureCache::White() {
 
 TextureCache::Texture TextureCache::Load(eng::AssetDatabase& assets, std::string_view path,
                                          std::string& error) {
-  SpriteImage image;
+  content::SpriteImage image;
   if (path.starts_with(kBuiltinPrefix)) {
-    if (!MakeBuiltinSprite(path.substr(kBuiltinPrefix.size()), image)) {
+    if (!content::MakeBuiltinSprite(path.substr(kBuiltinPrefix.size()), image)) {
       error = "is not a built-in sprite";
       return Texture{};
     }
@@ -146,10 +146,10 @@ bool TextureCache::BuildDeferred(double budgetMs) {
     const std::string& name = waiting_[nextWaiting_++];
     const auto it = textures_.find(name);
     if (it == textures_.end() || !it->second.waiting) continue;  // forgotten meanwhile
-    SpriteImage image;
+    content::SpriteImage image;
     std::string error;
     Texture texture;
-    if (MakeBuiltinSprite(std::string_view(name).substr(kBuiltinPrefix.size()), image)) {
+    if (content::MakeBuiltinSprite(std::string_view(name).substr(kBuiltinPrefix.size()), image)) {
       texture = Upload(image);
     } else {
       error = "is not a built-in sprite";

@@ -1,6 +1,6 @@
 // GPU textures by asset path, loaded on first use and shared: PNG files under the assets
 // folder (stb_image), and built-in sprites made in code whose names start with "builtin/"
-// ("builtin/white", "builtin/circle", "builtin/rounded", ...; builtin_sprites.h lists
+// ("builtin/white", "builtin/circle", "builtin/rounded", ...; content/builtin_sprites.h lists
 // them). A name that cannot be loaded logs one error and draws as white, so a missing file
 // never stops the game.
 //
@@ -22,10 +22,11 @@
 namespace eng {
 class AssetDatabase;
 }
+namespace content {
+struct SpriteImage;
+}
 
 namespace render {
-
-struct SpriteImage;
 
 class TextureCache {
  public:
@@ -49,7 +50,7 @@ class TextureCache {
   const Texture& White();
 
   // Uploads straight RGBA pixels (top row first) as a mipmapped texture.
-  static Texture Upload(const SpriteImage& image);
+  static Texture Upload(const content::SpriteImage& image);
 
   // While deferring, a built-in sprite asked for the first time is drawn fully transparent
   // and waits for BuildDeferred: drawing them all on the CPU would hold the browser's first

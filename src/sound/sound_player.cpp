@@ -19,14 +19,15 @@
 namespace {
 using TouchCallback = EventAggregator::Callback<GameEvents::PimpleTouchedEvent>;
 using CoinCallback = EventAggregator::Callback<GameEvents::CoinAddedEvent>;
+using BurstCallback = EventAggregator::Callback<GameEvents::EnemyDeathBurstEvent>;
 using ClickHandler = eng::Delegate<void(eng::ui::Button&)>;
 using ClipHandler = eng::Delegate<void(const eng::Animator&, const eng::ClipEvent&)>;
 using BoolHandler = eng::Delegate<void(bool)>;
 using IntHandler = eng::Delegate<void(int)>;
 }  // namespace
 
-void SoundPlayer::PlayDeathBurst() {
-  if (SoundPlayer* player = Instance()) player->Play(player->burst.get());
+void SoundPlayer::OnDeathBurst(eng::Component*, const GameEvents::EnemyDeathBurstEvent&) {
+  Play(burst.get());
 }
 
 void SoundPlayer::OnCreate() {
@@ -49,6 +50,8 @@ void SoundPlayer::OnFirstFrame() {
       TouchCallback::Bind<&SoundPlayer::OnPimpleTouched>(this));
   coinAdded_ = EventAggregator::Connect<GameEvents::CoinAddedEvent>(
       CoinCallback::Bind<&SoundPlayer::OnCoinAdded>(this));
+  deathBurst_ = EventAggregator::Connect<GameEvents::EnemyDeathBurstEvent>(
+      BurstCallback::Bind<&SoundPlayer::OnDeathBurst>(this));
   click_ =
       world().eventSystem().onClick.Connect(ClickHandler::Bind<&SoundPlayer::OnButtonClick>(this));
   clipEvent_ =

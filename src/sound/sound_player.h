@@ -13,12 +13,12 @@
 //   jump, land, hit
 //               the enemies' clip events "Jump", "Landed" and "AngryJumpLanded" (a hop's
 //               take-off, its landing, an attack landing on the player)
-//   burst       PlayDeathBurst(), a step of the enemy's death effect (battle/popit_death.h)
+//   burst       EnemyDeathBurstEvent, a step of the enemy's death effect (battle/popit_death.h)
 //
 // The player's SoundEnabled setting is the mixer's switch: applied when this is created and
 // on every change, so switching it off silences the mix at once.
 //
-// Designer fields: the nine sounds (assets of the kind "sound", sound/game_sounds.h), the
+// Designer fields: the nine sounds (assets of the kind "sound", content/game_sounds.h), the
 // pop's pitch range and how far a pop pans at the screen's edge (0 none, 1 fully).
 #pragma once
 
@@ -42,6 +42,7 @@ class Button;
 namespace GameEvents {
 struct PimpleTouchedEvent;
 struct CoinAddedEvent;
+struct EnemyDeathBurstEvent;
 }  // namespace GameEvents
 
 class SoundPlayer : public eng::Component {
@@ -71,7 +72,6 @@ class SoundPlayer : public eng::Component {
   // The first player created; null when there is none.
   static SoundPlayer* Instance() { return RegisteredInstance<SoundPlayer>(); }
   // The toy's burst; nothing without a player.
-  static void PlayDeathBurst();
 
  protected:
   void OnCreate() override;
@@ -87,6 +87,7 @@ class SoundPlayer : public eng::Component {
   void OnLevelEnd(bool win);
   void OnPimpleTouched(eng::Component* sender, const GameEvents::PimpleTouchedEvent&);
   void OnCoinAdded(eng::Component* sender, const GameEvents::CoinAddedEvent&);
+  void OnDeathBurst(eng::Component* sender, const GameEvents::EnemyDeathBurstEvent&);
   void OnButtonClick(eng::ui::Button& button);
   void OnClipEvent(const eng::Animator& animator, const eng::ClipEvent& event);
 
@@ -96,6 +97,7 @@ class SoundPlayer : public eng::Component {
   eng::Connection levelEnd_;
   eng::Connection pimpleTouched_;
   eng::Connection coinAdded_;
+  eng::Connection deathBurst_;
   eng::Connection click_;
   eng::Connection clipEvent_;
   bool _loseHeard = false;  // the lose sting played since the last level start

@@ -100,3 +100,18 @@ TEST(CheckBuildList, ATemplateCycleIsOneProblemHoweverOftenItIsNamed) {
 }
 
 }  // namespace
+
+TEST(CheckBuildList, AnUnknownBuiltInSpriteIsReportedWhereverItIsNamed) {
+  const char* image = R"({"objects": [{"name": "Icon", "components": [
+      {"type": "Image", "fields": {"sprite": "builtin/rign"}}]}]})";
+  const char* fine = R"({"objects": [{"name": "Ring", "components": [
+      {"type": "Image", "fields": {"sprite": "builtin/ring"}}]}]})";
+  EXPECT_EQ(Check({{"build.json", R"({"scenes": ["scenes/main.json", "scenes/l1.json"]})"},
+                   {"scenes/main.json", kMainScene},
+                   {"scenes/l1.json", image},
+                   {"templates/ring.json", fine},
+                   {"templates/icon.json", image}}),
+            "scenes/l1.json: field 'sprite': no built-in sprite 'builtin/rign'\n"
+            "templates/icon.json: field 'sprite': no built-in sprite 'builtin/rign'\n"
+            "checked 2 scenes and 2 templates: 2 problems\n");
+}

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "alloc_counter.h"
+#include "content/builtin_sprites.h"
 #include "engine/assets.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
@@ -16,7 +17,6 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "game/fixture.h"
-#include "render/builtin_sprites.h"
 #include "render/font_atlas.h"
 #include "render/ui_renderer.h"
 
@@ -114,10 +114,10 @@ TEST(UiFont, CharactersOutsideTheSetDrawAsQuestionMarks) {
 }
 
 TEST(UiSprites, EveryBuiltinIsMadeWithItsBleedAndUnknownNamesAreNot) {
-  for (std::string_view name : render::BuiltinSpriteNames()) {
+  for (std::string_view name : content::BuiltinSpriteNames()) {
     SCOPED_TRACE(std::string(name));
-    render::SpriteImage image;
-    ASSERT_TRUE(render::MakeBuiltinSprite(name, image));
+    content::SpriteImage image;
+    ASSERT_TRUE(content::MakeBuiltinSprite(name, image));
     ASSERT_EQ(image.rgba.size(), static_cast<size_t>(image.width * image.height * 4));
     bool opaque = false;
     bool darkFringe = false;
@@ -130,8 +130,8 @@ TEST(UiSprites, EveryBuiltinIsMadeWithItsBleedAndUnknownNamesAreNot) {
     EXPECT_TRUE(opaque || name == "glow" || name == "rays");
     EXPECT_FALSE(darkFringe);
   }
-  render::SpriteImage untouched;
-  EXPECT_FALSE(render::MakeBuiltinSprite("no_such_sprite", untouched));
+  content::SpriteImage untouched;
+  EXPECT_FALSE(content::MakeBuiltinSprite("no_such_sprite", untouched));
   EXPECT_TRUE(untouched.rgba.empty());
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/autoplay_bot.h"
 #include "battle/pimple.h"
+#include "content/game_sounds.h"
 #include "core/event_aggregator.h"
 #include "core/save_load_system.h"
 #include "e2e/game_run.h"
@@ -23,7 +24,6 @@
 #include "engine/scene_object.h"
 #include "game/fixture.h"
 #include "game/game_c.h"
-#include "sound/game_sounds.h"
 #include "sound/sound_player.h"
 
 namespace {

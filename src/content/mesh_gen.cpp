@@ -1,10 +1,10 @@
-#include "render/mesh_gen.h"
+#include "content/mesh_gen.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-namespace render::gen {
+namespace content::gen {
 
 using eng::Vec2;
 using eng::Vec3;
@@ -239,4 +239,4 @@ void AddQuad(MeshBuilder& b, Vec3 center, Vec3 u, Vec3 v, Vec3 normal, int cells
   }
 }
 
-}  // namespace render::gen
+}  // namespace content::gen

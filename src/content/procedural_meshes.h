@@ -34,7 +34,7 @@ namespace eng {
 class Mesh;
 }
 
-namespace render {
+namespace content {
 
 // Registers every generated mesh path with the asset database (once per process; later
 // calls do nothing). Each database builds a mesh the first time something loads its path.
@@ -48,4 +48,4 @@ const eng::Mesh* DistantVersion(const eng::Mesh& mesh, float pixelRadius);
 // Every registered path, for tools and tests that walk them all.
 std::span<const char* const> ProceduralMeshPaths();
 
-}  // namespace render
+}  // namespace content

@@ -1,9 +1,9 @@
 // The rig's first-person hands: chunky cartoon hands seen from above and behind, wrist at
 // the origin, fingers towards +z curled under the palm, and the separate pointing finger the
 // right hand touches with.
-#include "render/mesh_gen.h"
+#include "content/mesh_gen.h"
 
-namespace render::gen {
+namespace content::gen {
 
 using eng::Vec3;
 
@@ -58,4 +58,4 @@ std::unique_ptr<eng::Mesh> Finger() {
   return b.Build();
 }
 
-}  // namespace render::gen
+}  // namespace content::gen

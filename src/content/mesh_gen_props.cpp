@@ -2,9 +2,9 @@
 // prop stands on the ground its bottom is at y = 0.
 #include <cmath>
 
-#include "render/mesh_gen.h"
+#include "content/mesh_gen.h"
 
-namespace render::gen {
+namespace content::gen {
 
 using eng::Vec2;
 using eng::Vec3;
@@ -176,4 +176,4 @@ std::unique_ptr<eng::Mesh> Flag() {
   return b.Build();
 }
 
-}  // namespace render::gen
+}  // namespace content::gen

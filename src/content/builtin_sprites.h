@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace render {
+namespace content {
 
 struct SpriteImage {
   int width = 0;
@@ -37,4 +37,4 @@ bool MakeBuiltinSprite(std::string_view name, SpriteImage& out);
 // Every name MakeBuiltinSprite knows, for the asset check and the tests.
 std::span<const std::string_view> BuiltinSpriteNames();
 
-}  // namespace render
+}  // namespace content

@@ -5,9 +5,9 @@
 #include <initializer_list>
 #include <span>
 
-#include "render/mesh_gen.h"
+#include "content/mesh_gen.h"
 
-namespace render::gen {
+namespace content::gen {
 
 using eng::Vec2;
 using eng::Vec3;
@@ -276,4 +276,4 @@ std::unique_ptr<eng::Mesh> Coin() {
   return b.Build();
 }
 
-}  // namespace render::gen
+}  // namespace content::gen

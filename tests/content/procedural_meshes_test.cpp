@@ -1,4 +1,4 @@
-#include "render/procedural_meshes.h"
+#include "content/procedural_meshes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,13 @@
 #include <memory>
 #include <string>
 
+#include "content/mesh_gen.h"
 #include "engine/assets.h"
 #include "engine/mesh.h"
 #include "engine/scene_loader.h"
 #include "engine/scene_object.h"
 #include "engine/transform.h"
 #include "engine/world.h"
-#include "render/mesh_gen.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ class ProceduralMeshesTest : public testing::Test {
  protected:
   void SetUp() override {
     eng::RegisterMeshAssets();
-    render::RegisterProceduralMeshes();
+    content::RegisterProceduralMeshes();
     // No files at all: every generated mesh must load without the assets folder.
     assets_ = std::make_unique<eng::AssetDatabase>(std::filesystem::temp_directory_path() /
                                                    "br-procedural-meshes-none");
@@ -54,7 +54,7 @@ Vec3 FaceNormal(const Mesh& m, size_t t) {
 }
 
 TEST_F(ProceduralMeshesTest, EveryMeshLoadsWithConsistentArraysAndFacesWoundOutward) {
-  for (const char* path : render::ProceduralMeshPaths()) {
+  for (const char* path : content::ProceduralMeshPaths()) {
     SCOPED_TRACE(path);
     const Mesh* m = Load(path);
     if (!m) continue;
@@ -175,7 +175,7 @@ TEST_F(ProceduralMeshesTest, PushedPimpleDomeSinksBelowItsRim) {
   const Mesh* near = Load("generated/pimple");
   ASSERT_TRUE(near);
   // The distant version pops the same way, so a bubble may switch at any weight.
-  const Mesh* distant = render::DistantVersion(*near, 1.f);
+  const Mesh* distant = content::DistantVersion(*near, 1.f);
   ASSERT_TRUE(distant);
   for (const Mesh* m : {near, distant}) {
     SCOPED_TRACE(m == near ? "near" : "distant");
@@ -208,7 +208,7 @@ TEST_F(ProceduralMeshesTest, DistantVersionsAreCoarserAlikesDrawnOnlyWhenSmall) 
     SCOPED_TRACE(std::string(c.path) + " at " + std::to_string(c.pixelRadius));
     const Mesh* m = Load(c.path);
     if (!m) continue;
-    const Mesh* d = render::DistantVersion(*m, c.pixelRadius);
+    const Mesh* d = content::DistantVersion(*m, c.pixelRadius);
     ASSERT_EQ(d != nullptr, c.distant);
     if (!d) continue;
     EXPECT_LT(d->triangles().size() * 3, m->triangles().size() * 2) << "a third fewer at least";
@@ -249,12 +249,12 @@ TEST_F(ProceduralMeshesTest, DeathBodySquashesDownAndSpreadsSideways) {
 TEST(ProceduralOutlines, EveryToyOutlineIsSeenWholeFromItsCentre) {
   // The faces are fans from (0, 1.2): an outline that folds back past the centre would
   // draw overlapping triangles on the face.
-  using render::gen::Silhouette;
+  using content::gen::Silhouette;
   for (const bool distant : {false, true}) {
     for (Silhouette s :
          {Silhouette::Square, Silhouette::Circle, Silhouette::Heart, Silhouette::Star}) {
       SCOPED_TRACE(static_cast<int>(s) + (distant ? 10 : 0));
-      const std::vector<glm::vec2> o = render::gen::Outline(s, distant);
+      const std::vector<glm::vec2> o = content::gen::Outline(s, distant);
       ASSERT_GE(o.size(), 16u);
       for (size_t i = 0; i < o.size(); ++i) {
         const glm::vec2 a = o[i] - glm::vec2(0, 1.2f),
@@ -279,7 +279,7 @@ bool Inside(const std::vector<glm::vec2>& polygon, glm::vec2 p) {
 TEST(ShippedEnemies, EveryBubbleSitsOnItsBodysFace) {
   // Bubbles are placed by hand in the templates, the outline in code: a change to either
   // must not leave a bubble floating off the toy.
-  using render::gen::Silhouette;
+  using content::gen::Silhouette;
   const std::pair<const char*, Silhouette> bodies[] = {
       {"generated/popit_square", Silhouette::Square},
       {"generated/popit_circle", Silhouette::Circle},
@@ -302,7 +302,7 @@ TEST(ShippedEnemies, EveryBubbleSitsOnItsBodysFace) {
     ASSERT_TRUE(filter && filter->sharedMesh());
     std::vector<glm::vec2> outline;
     for (const auto& [path, silhouette] : bodies) {
-      if (filter->sharedMesh()->path() == path) outline = render::gen::Outline(silhouette);
+      if (filter->sharedMesh()->path() == path) outline = content::gen::Outline(silhouette);
     }
     ASSERT_FALSE(outline.empty()) << filter->sharedMesh()->path();
     int bubbles = 0;

@@ -1,4 +1,4 @@
-#include "render/builtin_sprites.h"
+#include "content/builtin_sprites.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 
 #include <glm/glm.hpp>
 
-namespace render {
+namespace content {
 
 namespace {
 
@@ -465,4 +465,4 @@ std::span<const std::string_view> BuiltinSpriteNames() {
   return kNames;
 }
 
-}  // namespace render
+}  // namespace content

@@ -1,10 +1,10 @@
-#include "render/procedural_meshes.h"
+#include "content/procedural_meshes.h"
 
+#include "content/mesh_gen.h"
 #include "engine/assets.h"
 #include "engine/mesh.h"
-#include "render/mesh_gen.h"
 
-namespace render {
+namespace content {
 namespace {
 
 struct Named {
@@ -127,4 +127,4 @@ std::span<const char* const> ProceduralMeshPaths() {
   return paths;
 }
 
-}  // namespace render
+}  // namespace content

@@ -1,4 +1,4 @@
-#include "sound/game_sounds.h"
+#include "content/game_sounds.h"
 
 #include <algorithm>
 #include <cmath>

@@ -16,7 +16,7 @@
 #include "engine/math.h"
 #include "engine/mesh.h"
 
-namespace render::gen {
+namespace content::gen {
 
 struct MeshBuilder {
   std::vector<eng::Vec3> positions;
@@ -76,11 +76,11 @@ void AddCapsule(MeshBuilder& b, eng::Vec3 from, eng::Vec3 to, float radius, int 
 void AddQuad(MeshBuilder& b, eng::Vec3 center, eng::Vec3 u, eng::Vec3 v, eng::Vec3 normal,
              int cellsU = 1, int cellsV = 1);
 
-}  // namespace render::gen
+}  // namespace content::gen
 
 // ---- The named meshes (procedural_meshes.h lists their asset paths) ----------------------
 
-namespace render::gen {
+namespace content::gen {
 
 std::unique_ptr<eng::Mesh> Ground();
 std::unique_ptr<eng::Mesh> RoadSegment();
@@ -115,4 +115,4 @@ std::unique_ptr<eng::Mesh> Coin();
 std::unique_ptr<eng::Mesh> Hand(bool right);
 std::unique_ptr<eng::Mesh> Finger();
 
-}  // namespace render::gen
+}  // namespace content::gen
