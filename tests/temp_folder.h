@@ -1,11 +1,14 @@
 // A test's own folder under the test run's temporary folder, made empty and removed with
-// everything in it at the end (forked children leave by _exit, so only the parent removes).
+// everything in it at the end (forked children leave by _exit, so only the parent removes),
+// and reading a file back whole.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <system_error>
 
@@ -34,6 +37,14 @@ class TempFolder {
  private:
   std::filesystem::path path_;
 };
+
+// A file's whole content, or empty when it cannot be read.
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 // A fixture whose every test gets a fresh TempFolder in `dir_`; a fixture names it:
 //   class Prefs : public TempFolderTest { protected: Prefs() : TempFolderTest("prefs") {} };

@@ -13,13 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::vector<std::string> MessagesAt(const ScopedLogCapture& capture, LogLevel level) {
   std::vector<std::string> messages;
   for (const auto& line : capture.Lines()) {

@@ -128,13 +128,6 @@ bool ReadLines(int fd, std::string& pending, ChildRun& run, Stop stop) {
   return true;
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(KillWhileSaving, EveryKillLeavesAParsableFileWithATotalThatWasShown) {
   constexpr int kRuns = 40;
   const TempFolder folder("kill");
