@@ -1226,6 +1226,18 @@ void Physics::Notify(uint32_t self, uint32_t other, bool trigger) {
 
 // ---- Queries ----------------------------------------------------------------------------
 
+namespace {
+// The hit both ray casts report for the nearest collider they found.
+void FillHit(RaycastHit& hit, const Vec3& origin, const Vec3& dir, float distance,
+             Collider& collider, const Vec3& normal) {
+  hit.collider = &collider;
+  hit.distance = distance;
+  hit.normal = normal;
+  hit.point = origin + dir * distance;
+  hit.transform = &collider.transform();
+}
+}  // namespace
+
 bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, uint32_t mask,
                       bool hitTriggers) const {
   if (!(maxDistance >= 0.f)) return false;
@@ -1271,11 +1283,7 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, uint32
     grids_[std::countr_zero(grids)].Raycast(ray.origin, dir, best, visit);
   }
   if (!found) return false;
-  hit.collider = bestCollider;
-  hit.distance = best;
-  hit.normal = bestNormal;
-  hit.point = ray.origin + dir * best;
-  hit.transform = &bestCollider->transform();
+  FillHit(hit, ray.origin, dir, best, *bestCollider, bestNormal);
   return true;
 }
 
@@ -1304,11 +1312,7 @@ bool Physics::RaycastBruteForce(const Ray& ray, RaycastHit& hit, float maxDistan
     bestNormal = n;
   }
   if (!found) return false;
-  hit.collider = bestCollider;
-  hit.distance = best;
-  hit.normal = bestNormal;
-  hit.point = ray.origin + dir * best;
-  hit.transform = &bestCollider->transform();
+  FillHit(hit, ray.origin, dir, best, *bestCollider, bestNormal);
   return true;
 }
 
