@@ -29,7 +29,8 @@ LAYERS = {
     "ui": ["battle"],
     "render": ["engine", "content"],
     "content": ["engine"],
-    "app": ["core", "game", "runner", "effects", "battle", "sound", "ui", "render", "content"],
+    "app": ["core", "game", "runner", "effects", "battle", "sound", "ui", "content"],
+    "frontend": ["app", "render"],
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
@@ -124,6 +125,9 @@ def self_test():
         ("a header cycle", {"battle/stage.h": '#include "battle/enemy.h"\n'},
          "header cycle: battle/enemy.h -> battle/stage.h -> battle/enemy.h"),
         ("an unknown folder", {"misc/m.h": ""}, "misc/: a folder the layer graph does not name"),
+        ("the shared frontend code on the renderer",
+         {"render/r.h": '#include "engine/a.h"\n', "app/session.cpp": '#include "render/r.h"\n'},
+         "app/session.cpp: includes render/r.h, but app is not built on render"),
     ]
     failed = 0
     for title, change, want in cases:

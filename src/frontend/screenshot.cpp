@@ -1,4 +1,4 @@
-#include "app/screenshot.h"
+#include "frontend/screenshot.h"
 
 #include <cstring>
 #include <vector>

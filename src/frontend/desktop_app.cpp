@@ -1,4 +1,4 @@
-#include "app/desktop_app.h"
+#include "frontend/desktop_app.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -12,9 +12,9 @@
 #include "app/autoplay_bot.h"
 #include "app/desktop_audio.h"
 #include "app/game_session.h"
-#include "app/screenshot.h"
 #include "engine/log.h"
 #include "engine/ui/input_field.h"
+#include "frontend/screenshot.h"
 #include "render/gl.h"
 #include "render/renderer.h"
 #include "render/resolution_governor.h"

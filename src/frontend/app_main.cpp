@@ -4,11 +4,11 @@
 
 #include "app/app_options.h"
 #include "app/check_assets.h"
-#include "app/desktop_app.h"
 #include "app/game_session.h"
 #include "app/headless_runner.h"
 #include "app/wav_recorder.h"
 #include "engine/log.h"
+#include "frontend/desktop_app.h"
 
 int main(int argc, char** argv) {
   AppOptions options;
