@@ -17,6 +17,9 @@ class CustomLevelsProvider : public eng::Component, public ILevelProvider {
   void UnsubscribeOnLevelLoaded(const Handler& handler) override {
     OnLevelLoaded.Unsubscribe(handler);
   }
+  eng::Connection ConnectOnLevelLoaded(Handler handler) override {
+    return OnLevelLoaded.Connect(handler);
+  }
   int LevelsCount() const override { return 0; }
   // Raises OnLevelLoaded inside the call; `number` is ignored.
   void LoadLevel(int number) override;

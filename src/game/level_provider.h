@@ -8,6 +8,7 @@
 #pragma once
 
 #include "engine/delegate.h"
+#include "engine/event.h"
 
 class ILevelProvider {
  public:
@@ -18,6 +19,9 @@ class ILevelProvider {
   // OnLevelLoaded: raised once per LoadLevel or Reload, when the requested level is ready.
   virtual void SubscribeOnLevelLoaded(Handler handler) = 0;
   virtual void UnsubscribeOnLevelLoaded(const Handler& handler) = 0;
+  // Subscribes like SubscribeOnLevelLoaded; the connection takes exactly this entry back when
+  // it goes (engine/event.h), so a listener that keeps it as a member cannot be left behind.
+  [[nodiscard]] virtual eng::Connection ConnectOnLevelLoaded(Handler handler) = 0;
   // The number of levels this provider can load; 0 when it has none to choose from.
   virtual int LevelsCount() const = 0;
   // Loads level `number` (0-based, below LevelsCount()), replacing the current one.

@@ -16,19 +16,14 @@ void LevelsController::OnCreate() {
     eng::log::Warning("Провайдер не выбран! Так это не работает", {&sceneObject(), this});
     return;
   }
-  levelProvider->SubscribeOnLevelLoaded(Handler::Bind<&LevelsController::TriggerEvent>(this));
+  levelLoaded_ =
+      levelProvider->ConnectOnLevelLoaded(Handler::Bind<&LevelsController::TriggerEvent>(this));
 }
 
 void LevelsController::OnFirstFrame() {
   if (GameC* game = GameC::Instance()) {
     levelStart_ =
         game->OnLevelStart.Connect(LevelHandler::Bind<&LevelsController::LoadLevel>(this));
-  }
-}
-
-void LevelsController::OnDestroy() {
-  if (ILevelProvider* provider = levelProvider.get()) {
-    provider->UnsubscribeOnLevelLoaded(Handler::Bind<&LevelsController::TriggerEvent>(this));
   }
 }
 

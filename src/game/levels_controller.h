@@ -46,8 +46,8 @@ class LevelsController : public eng::Component {
  protected:
   void OnCreate() override;
   void OnFirstFrame() override;
-  void OnDestroy() override;
 
  private:
-  eng::Connection levelStart_;  // to the controller's OnLevelStart
+  eng::Connection levelStart_;   // to the controller's OnLevelStart
+  eng::Connection levelLoaded_;  // to the provider's loaded report
 };

@@ -35,6 +35,9 @@ class PrefabLevelsProvider : public eng::Component, public ILevelProvider {
   void UnsubscribeOnLevelLoaded(const Handler& handler) override {
     OnLevelLoaded.Unsubscribe(handler);
   }
+  eng::Connection ConnectOnLevelLoaded(Handler handler) override {
+    return OnLevelLoaded.Connect(handler);
+  }
   int LevelsCount() const override { return static_cast<int>(levels.size()); }
   // Remembers `number`, replaces the copy with one of levels[number], reports it loaded.
   void LoadLevel(int number) override;

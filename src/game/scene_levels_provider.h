@@ -60,6 +60,9 @@ class SceneLevelsProvider : public eng::Component, public ILevelProvider {
   void UnsubscribeOnLevelLoaded(const Handler& handler) override {
     OnLevelLoaded.Unsubscribe(handler);
   }
+  eng::Connection ConnectOnLevelLoaded(Handler handler) override {
+    return OnLevelLoaded.Connect(handler);
+  }
   // Scenes in the build list minus the main scene; never below 0.
   int LevelsCount() const override;
   // Starts LoadLevelCor(number) and returns at once.

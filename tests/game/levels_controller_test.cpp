@@ -165,6 +165,23 @@ TEST_F(LevelsFlow, TemplateReloadRebuildsTheLastIndexWithoutReadingTheSave) {
   EXPECT_EQ(LiveLevels(), std::vector<std::string>{"Level B"});
 }
 
+// The controller's link to its provider undoes itself: once the controller is destroyed, a
+// report reaches nothing of it (under the address sanitizer a call into the freed controller
+// would fail the test), while the provider goes on loading.
+TEST_F(LevelsFlow, ADestroyedControllerHearsNoFurtherReports) {
+  BootLevels(Provider::Templates);
+  RunFrames(1);
+  ASSERT_EQ(prefab->OnLevelLoaded.SubscriberCount(), 1u);
+  world->Destroy(*controller);
+  RunFrames(1);
+  EXPECT_EQ(prefab->OnLevelLoaded.SubscriberCount(), 0u);
+  journal.clear();
+
+  prefab->LoadLevel(1);
+  EXPECT_EQ(journal, Journal{"3 Level B made, old: destroyed"});
+  EXPECT_EQ(LiveLevels(), std::vector<std::string>{"Level B"});
+}
+
 // Providers that report no levels: the controller asks for 0 and the provider decides.
 TEST_F(LevelsFlow, WithoutLevelsTheProviderDecidesAndWithoutAProviderOnlyLoadingStarts) {
   struct Case {
