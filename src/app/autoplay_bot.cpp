@@ -88,12 +88,7 @@ void AutoplayBot::Configure(const Settings& settings) {
 }
 
 void AutoplayBot::OnCreate() {
-  EventAggregator::Subscribe<GameEvents::BattleTriggerEnteredEvent>(
-      Handler::Bind<&AutoplayBot::OnBattleTrigger>(this));
-}
-
-void AutoplayBot::OnDestroy() {
-  EventAggregator::UnSubscribe<GameEvents::BattleTriggerEnteredEvent>(
+  battleTrigger_ = EventAggregator::Connect<GameEvents::BattleTriggerEnteredEvent>(
       Handler::Bind<&AutoplayBot::OnBattleTrigger>(this));
 }
 

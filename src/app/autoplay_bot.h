@@ -28,6 +28,7 @@
 
 #include "core/game_events.h"
 #include "engine/component.h"
+#include "engine/event.h"
 #include "engine/math.h"
 #include "engine/tracked.h"
 
@@ -101,7 +102,6 @@ class AutoplayBot : public eng::Component {
 
  protected:
   void OnCreate() override;
-  void OnDestroy() override;
   void OnFrame() override;
 
  private:
@@ -120,6 +120,7 @@ class AutoplayBot : public eng::Component {
   void PressPanels();
 
   Settings settings_;
+  eng::Connection battleTrigger_;  // to the hub's BattleTriggerEnteredEvent
   TapRhythm rhythm_{7, 0.15f, 0.4f};
   eng::Ref<BattleStage> stage_;  // the battle running now
   eng::Ref<Pimple> target_;      // what the finger is on

@@ -29,17 +29,11 @@ double Seconds(Clock::time_point from) {
 // What the demo needs to know of the game, as the game raises it.
 class LevelWatch {
  public:
-  explicit LevelWatch(GameC& game) : game_(game) {
-    game_.OnLevelStart.Subscribe(eng::Delegate<void(int)>::Bind<&LevelWatch::OnStart>(this));
-    game_.OnLevelEnd.Subscribe(eng::Delegate<void(bool)>::Bind<&LevelWatch::OnEnd>(this));
-    EventAggregator::Subscribe<GameEvents::CoinAddedEvent>(CoinHandler());
-    EventAggregator::Subscribe<GameEvents::BattleTriggerEnteredEvent>(BattleHandler());
-  }
-  ~LevelWatch() {
-    EventAggregator::UnSubscribe<GameEvents::BattleTriggerEnteredEvent>(BattleHandler());
-    EventAggregator::UnSubscribe<GameEvents::CoinAddedEvent>(CoinHandler());
-    game_.OnLevelEnd.Unsubscribe(eng::Delegate<void(bool)>::Bind<&LevelWatch::OnEnd>(this));
-    game_.OnLevelStart.Unsubscribe(eng::Delegate<void(int)>::Bind<&LevelWatch::OnStart>(this));
+  explicit LevelWatch(GameC& game) {
+    start_ = game.OnLevelStart.Connect(eng::Delegate<void(int)>::Bind<&LevelWatch::OnStart>(this));
+    end_ = game.OnLevelEnd.Connect(eng::Delegate<void(bool)>::Bind<&LevelWatch::OnEnd>(this));
+    coin_ = EventAggregator::Connect<GameEvents::CoinAddedEvent>(CoinHandler());
+    battle_ = EventAggregator::Connect<GameEvents::BattleTriggerEnteredEvent>(BattleHandler());
   }
   LevelWatch(const LevelWatch&) = delete;
   LevelWatch& operator=(const LevelWatch&) = delete;
@@ -71,7 +65,8 @@ class LevelWatch {
   }
   void OnCoin(eng::Component*, const GameEvents::CoinAddedEvent& e) { coins += e.CoinsAdded; }
 
-  GameC& game_;
+  // Each takes its entry back when the watch goes.
+  eng::Connection start_, end_, coin_, battle_;
 };
 
 template <class Done>
