@@ -32,10 +32,9 @@ class BotRun : public GameRun {
   BotRun(const std::string& name, int startLevel, bool lazy)
       : GameRun("autoplay-" + name, startLevel) {
     if (!started()) return;
-    EventAggregator::Subscribe<GameEvents::CoinAddedEvent>(CoinHandler());
+    coin_ = EventAggregator::Connect<GameEvents::CoinAddedEvent>(CoinHandler());
     AttachBot(lazy);
   }
-  ~BotRun() { EventAggregator::UnSubscribe<GameEvents::CoinAddedEvent>(CoinHandler()); }
 
   int SavedLevel() const { return SLS::Data().Game.Level.Value(); }
   int SavedCoins() const { return SLS::Data().Game.Coins.Value(); }
@@ -47,6 +46,8 @@ class BotRun : public GameRun {
     return EventAggregator::Callback<GameEvents::CoinAddedEvent>::Bind<&BotRun::OnCoin>(this);
   }
   void OnCoin(eng::Component*, const GameEvents::CoinAddedEvent& e) { coins += e.CoinsAdded; }
+
+  eng::Connection coin_;
 };
 
 class AutoplayLevel : public ::testing::TestWithParam<int> {};

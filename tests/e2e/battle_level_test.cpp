@@ -107,8 +107,7 @@ using GameEvents::PimpleTouchedEvent;
 template <class T>
 class Posts {
  public:
-  Posts() { EventAggregator::Subscribe<T>(Callback()); }
-  ~Posts() { EventAggregator::UnSubscribe<T>(Callback()); }
+  Posts() : connection_(EventAggregator::Connect<T>(Callback())) {}
   Posts(const Posts&) = delete;
   Posts& operator=(const Posts&) = delete;
 
@@ -123,6 +122,8 @@ class Posts {
     ++count;
     if (onPost) onPost(sender);
   }
+
+  eng::Connection connection_;
 };
 
 // Counts the physics steps, so a touch can be held until exactly one has run.

@@ -1,6 +1,7 @@
 // The shipped game on a fresh data folder of its own with the autoplay bot in it, counting
-// level starts and ends: what the whole-level runs share. A run's constructor subscribes
-// what it listens to, then calls AttachBot, so that it hears each moment before the bot.
+// level starts and ends: what the whole-level runs share. A run's constructor connects what
+// it listens to (connection members, which take their entries back on their own), then calls
+// AttachBot, so that it hears each moment before the bot.
 #pragma once
 
 #include <filesystem>
@@ -25,10 +26,9 @@ class GameRun {
     started_ = session_->Start();
     if (!started_) return;
     GameC& game = *session_->main().game;
-    game.OnLevelStart.Subscribe(eng::Delegate<void(int)>::Bind<&GameRun::OnStart>(this));
-    game.OnLevelEnd.Subscribe(eng::Delegate<void(bool)>::Bind<&GameRun::OnEnd>(this));
+    start_ = game.OnLevelStart.Connect(eng::Delegate<void(int)>::Bind<&GameRun::OnStart>(this));
+    end_ = game.OnLevelEnd.Connect(eng::Delegate<void(bool)>::Bind<&GameRun::OnEnd>(this));
   }
-  // A run's own listeners go in its destructor, which runs before this one.
   ~GameRun() {
     session_.reset();
     spine_test::ResetProcessState();
@@ -78,6 +78,7 @@ class GameRun {
   eng::ScopedLogCapture log_;
   TempFolder folder_;  // outlives the session
   std::unique_ptr<GameSession> session_;
+  eng::Connection start_, end_;
   AutoplayBot* bot_ = nullptr;
   bool started_ = false;
   int frames_ = 0;

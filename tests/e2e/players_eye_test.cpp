@@ -120,15 +120,17 @@ class EyeRun {
     session_ = std::make_unique<GameSession>(dir_, eng::AssetDatabase::DefaultRoot(), number - 1);
     started_ = session_->Start();
     if (!started_) return;
-    session_->main().game->OnLevelEnd.Subscribe(
+    end_ = session_->main().game->OnLevelEnd.Connect(
         eng::Delegate<void(bool)>::Bind<&EyeRun::OnEnd>(this));
-    EventAggregator::Subscribe<GameEvents::BattleTriggerEnteredEvent>(HaltHandler());
-    EventAggregator::Subscribe<GameEvents::AllEnemiesOnCurrentBattleStageDead>(ClearHandler());
+    halt_ = EventAggregator::Connect<GameEvents::BattleTriggerEnteredEvent>(HaltHandler());
+    clear_ =
+        EventAggregator::Connect<GameEvents::AllEnemiesOnCurrentBattleStageDead>(ClearHandler());
     AutoplayBot::Attach(session_->world(), AutoplayBot::Settings{});
   }
   ~EyeRun() {
-    EventAggregator::UnSubscribe<GameEvents::BattleTriggerEnteredEvent>(HaltHandler());
-    EventAggregator::UnSubscribe<GameEvents::AllEnemiesOnCurrentBattleStageDead>(ClearHandler());
+    // Deaf before the session goes: what its teardown posts is no part of the level.
+    halt_.Disconnect();
+    clear_.Disconnect();
     session_.reset();
     spine_test::ResetProcessState();
     std::error_code ec;
@@ -255,6 +257,7 @@ class EyeRun {
   eng::ScopedLogCapture log_;  // the game's own lines stay out of the test's output
   std::filesystem::path dir_;
   std::unique_ptr<GameSession> session_;
+  eng::Connection end_, halt_, clear_;
   bool started_ = false;
   bool ended_ = false;
   bool won_ = false;

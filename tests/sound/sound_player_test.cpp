@@ -67,18 +67,13 @@ class SoundRun : public GameRun {
     if (!started()) return;
     world().audio().SetTap(&listener);
     // Subscribed before any enemy: the picked pimple still reads active here.
-    EventAggregator::Subscribe<GameEvents::PimpleTouchedEvent>(TouchHandler());
-    EventAggregator::Subscribe<GameEvents::CoinAddedEvent>(CoinHandler());
-    world().animators().onClipEvent.Subscribe(ClipHandler());
+    touch_ = EventAggregator::Connect<GameEvents::PimpleTouchedEvent>(TouchHandler());
+    coin_ = EventAggregator::Connect<GameEvents::CoinAddedEvent>(CoinHandler());
+    clip_ = world().animators().onClipEvent.Connect(ClipHandler());
     AttachBot(lazy);
   }
   ~SoundRun() {
-    EventAggregator::UnSubscribe<GameEvents::CoinAddedEvent>(CoinHandler());
-    EventAggregator::UnSubscribe<GameEvents::PimpleTouchedEvent>(TouchHandler());
-    if (hasSession()) {
-      world().audio().SetTap(nullptr);
-      world().animators().onClipEvent.Unsubscribe(ClipHandler());
-    }
+    if (hasSession()) world().audio().SetTap(nullptr);
   }
 
   int mediumTaps() { return dynamic_cast<eng::CountingHaptics&>(world().haptics()).mediumTaps(); }
@@ -108,6 +103,8 @@ class SoundRun : public GameRun {
     coins += e.CoinsAdded;
     coinAt.push_back(world().audio().renderedFrames());
   }
+
+  eng::Connection touch_, coin_, clip_;  // go before the session does
 };
 
 void ExpectClipEventsHeard(SoundRun& run);
