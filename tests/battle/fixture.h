@@ -51,8 +51,7 @@ inline constexpr int kPimpleLayer = 8;
 template <class T>
 class HubRecorder {
  public:
-  HubRecorder() { EventAggregator::Subscribe<T>(Handler()); }
-  ~HubRecorder() { EventAggregator::UnSubscribe<T>(Handler()); }
+  HubRecorder() : connection_(EventAggregator::Connect<T>(Handler())) {}
   HubRecorder(const HubRecorder&) = delete;
   HubRecorder& operator=(const HubRecorder&) = delete;
 
@@ -71,6 +70,8 @@ class HubRecorder {
     records.push_back(record);
     if (onPost) onPost(sender);
   }
+
+  eng::Connection connection_;
 };
 
 // How AddEnemy builds one enemy.

@@ -55,10 +55,8 @@ class LevelRide : public rig_test::RigTest {
   uint64_t StepUntilLoaded() {
     bool loaded = false;
     LevelsController* levels = LevelsController::Instance();
-    auto note = [&loaded] { loaded = true; };
-    levels->OnLevelLoaded.Subscribe(note);
+    const eng::Connection note = levels->OnLevelLoaded.Connect([&loaded] { loaded = true; });
     for (int i = 0; i < 20 && !loaded; ++i) Step();
-    levels->OnLevelLoaded.Unsubscribe(note);
     EXPECT_TRUE(loaded);
     return Frame();
   }

@@ -29,8 +29,7 @@ using GameEvents::PimpleTouchedEvent;
 template <class T>
 class Count {
  public:
-  Count() { EventAggregator::Subscribe<T>(Callback()); }
-  ~Count() { EventAggregator::UnSubscribe<T>(Callback()); }
+  Count() : connection_(EventAggregator::Connect<T>(Callback())) {}
   Count(const Count&) = delete;
   Count& operator=(const Count&) = delete;
   int n = 0;
@@ -40,6 +39,8 @@ class Count {
     return EventAggregator::Callback<T>::template Bind<&Count::On>(this);
   }
   void On(eng::Component*, const T&) { ++n; }
+
+  eng::Connection connection_;
 };
 
 class PointingHandTest : public spine_test::SpineTest {
