@@ -421,13 +421,14 @@ EMSCRIPTEN_KEEPALIVE const char* br_test_state() {
   out.append(",\"hidden\":").append(app->hidden ? "true" : "false");
   out.append(",\"paused\":").append(app->paused ? "true" : "false");
   {
-    char scale[160];
+    char scale[200];
     std::snprintf(scale, sizeof scale,
                   ",\"scale\":%.4f,\"minScale\":%.4f,\"scaleChanges\":%d,\"lastScaleChange\":%.2f,"
-                  "\"sceneSize\":[%d,%d],\"antialias\":%s",
+                  "\"sceneSize\":[%d,%d],\"antialias\":%s,\"draws\":%d,\"triangles\":%d",
                   app->resolution.scale(), app->resolution.minScale(), app->resolution.changes(),
                   app->resolution.lastChange(), app->renderer.sceneWidth(),
-                  app->renderer.sceneHeight(), app->antialias ? "true" : "false");
+                  app->renderer.sceneHeight(), app->antialias ? "true" : "false",
+                  app->renderer.stats().drawCalls, app->renderer.stats().triangles);
     out.append(scale);
   }
   if (SaveLoadSystem* sls = SaveLoadSystem::Instance(); sls && sls->Data()) {

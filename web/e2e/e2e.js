@@ -399,7 +399,7 @@ async function testerToolsRun(url) {
 }
 
 // The busiest shipped battle (level 10's first stage) at the given ratio for `seconds`:
-// frames per second of each second, and the view's scale at the end.
+// frames per second of each second, and the view's scale and the frame's draws at the end.
 async function measureRun(url, deviceScaleFactor, seconds, uncapped) {
   const context = await launch(uncapped ? UNCAPPED_FLAGS : [], { deviceScaleFactor });
   await seedProgress(context, 9, 0);
@@ -413,7 +413,10 @@ async function measureRun(url, deviceScaleFactor, seconds, uncapped) {
   const s = await state(page);
   await context.close();
   const sorted = [...rates].sort((a, b) => a - b);
-  return { median: sorted[Math.floor(sorted.length / 2)], rates, scale: s.scale, changes: s.scaleChanges };
+  return {
+    median: sorted[Math.floor(sorted.length / 2)], rates, scale: s.scale, changes: s.scaleChanges,
+    draws: s.draws, triangles: s.triangles,
+  };
 }
 
 // ---- Phone life: page hidden, phone sideways, a lost context, offline ----------------------
@@ -632,7 +635,7 @@ async function checkScale(page, deviceScaleFactor, query) {
           const m = await measureRun(server.url, ratio, 16, false);
           const settled = m.rates.slice(6).sort((a, b) => a - b);
           medians.push(settled[Math.floor(settled.length / 2)]);
-          console.log(`     ratio ${ratio} run ${run + 1}: ${m.rates.map((r) => r.toFixed(0)).join(' ')} fps, scale ${m.scale.toFixed(3)} after ${m.changes} changes`);
+          console.log(`     ratio ${ratio} run ${run + 1}: ${m.rates.map((r) => r.toFixed(0)).join(' ')} fps, scale ${m.scale.toFixed(3)} after ${m.changes} changes, ${m.draws} draws, ${m.triangles} triangles`);
         }
         medians.sort((a, b) => a - b);
         console.log(`     ratio ${ratio}: median fps min ${medians[0].toFixed(1)}, median ${medians[2].toFixed(1)}, max ${medians[4].toFixed(1)}; load ${require('os').loadavg().map((l) => l.toFixed(1)).join(' ')}`);
