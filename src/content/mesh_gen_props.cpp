@@ -38,11 +38,14 @@ void AddTrunk(MeshBuilder& b) {
 }  // namespace
 
 // Scenes stretch the ground, roads and platforms to well over 100 units; cut that way the
-// pieces stay a few units long (mesh_gen.h, AddRoundedBox).
-constexpr int kGroundCellsAcross = 24;
-constexpr int kGroundCellsAlong = 64;
-constexpr int kCellsAlong = 64;
-constexpr int kPlatformCellsAcross = 8;
+// pieces stay a few units long (mesh_gen.h, AddRoundedBox). No finer: every cut is
+// triangles that a software rasteriser sets up each frame (a platform cut 8 x 64 was a
+// fifth of the busiest battle's triangles).
+constexpr int kGroundCellsAcross = 36;
+constexpr int kGroundCellsAlong = 80;
+constexpr int kRoadCellsAlong = 48;
+constexpr int kPlatformCellsAlong = 32;
+constexpr int kPlatformCellsAcross = 3;
 
 std::unique_ptr<eng::Mesh> Ground() {
   MeshBuilder b;
@@ -54,15 +57,17 @@ std::unique_ptr<eng::Mesh> Ground() {
 std::unique_ptr<eng::Mesh> RoadSegment() {
   // The surface sits a little above y = 0 so that it never fights with the ground.
   MeshBuilder b;
-  AddRoundedBox(b, Vec3(0, -0.015f, 0), Vec3(0.84f, 0.05f, 1.f), 0.f, 1, {1, 1, kCellsAlong});
-  AddRoundedBox(b, Vec3(-0.46f, 0.01f, 0), Vec3(0.08f, 0.1f, 1.f), 0.02f, 1, {1, 1, kCellsAlong});
-  AddRoundedBox(b, Vec3(0.46f, 0.01f, 0), Vec3(0.08f, 0.1f, 1.f), 0.02f, 1, {1, 1, kCellsAlong});
+  AddRoundedBox(b, Vec3(0, -0.015f, 0), Vec3(0.84f, 0.05f, 1.f), 0.f, 1, {1, 1, kRoadCellsAlong});
+  AddRoundedBox(b, Vec3(-0.46f, 0.01f, 0), Vec3(0.08f, 0.1f, 1.f), 0.02f, 1,
+                {1, 1, kRoadCellsAlong});
+  AddRoundedBox(b, Vec3(0.46f, 0.01f, 0), Vec3(0.08f, 0.1f, 1.f), 0.02f, 1,
+                {1, 1, kRoadCellsAlong});
   return b.Build();
 }
 
 std::unique_ptr<eng::Mesh> Platform() {
   MeshBuilder b;
-  AddRoundedBox(b, Vec3(0.f), Vec3(1.f), 0.08f, 2, {kPlatformCellsAcross, 1, kCellsAlong});
+  AddRoundedBox(b, Vec3(0.f), Vec3(1.f), 0.08f, 2, {kPlatformCellsAcross, 1, kPlatformCellsAlong});
   return b.Build();
 }
 

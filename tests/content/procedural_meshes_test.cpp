@@ -337,6 +337,15 @@ TEST_F(ProceduralMeshesTest, StretchedSceneryInShippedScenesKeepsItsTrianglesSho
       if (const auto it = object.find("scale"); it != object.end() && it->size() == 3) {
         scale *= Vec3((*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>());
       }
+      // Roads, platforms and the ground come into the levels as copies of templates.
+      if (const auto it = object.find("template"); it != object.end()) {
+        std::ifstream file(eng::AssetDatabase::DefaultRoot() / it->value("asset", ""));
+        const nlohmann::json copied = nlohmann::json::parse(file, nullptr, false);
+        ASSERT_FALSE(copied.is_discarded()) << it->dump();
+        for (const auto& part : copied.value("objects", nlohmann::json::array())) {
+          walk(part, scale);
+        }
+      }
       for (const auto& component : object.value("components", nlohmann::json::array())) {
         const nlohmann::json mesh = component.value("fields", nlohmann::json::object())
                                         .value("mesh", nlohmann::json::object());
