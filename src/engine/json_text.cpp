@@ -329,6 +329,10 @@ nlohmann::json ReadJson(std::string_view text, std::string& error) {
   return Reader(text, error).Document();
 }
 
+nlohmann::json ParseJson(std::string_view text) {
+  return nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+}
+
 bool IsValidUtf8(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     const size_t n = SequenceLength(text, i);
