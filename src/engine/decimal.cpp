@@ -151,7 +151,7 @@ double Nearest(const char* digits, int count, int64_t exp10) {
     return exp10 < 0 ? d / kPow10[-exp10] : d * kPow10[exp10];
   }
 
-  // The estimate: the leading digits scaled, the odd power first so that an overflow or
+  // The estimate: the leading digits scaled, the remainder power first so that an overflow or
   // underflow can only happen in the last steps.
   double x = static_cast<double>(leading);
   int64_t e = exp10 + (count - head);
