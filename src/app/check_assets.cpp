@@ -15,6 +15,7 @@
 #include "engine/assets.h"
 #include "engine/bezier_path.h"
 #include "engine/camera.h"
+#include "engine/json_text.h"
 #include "engine/log.h"
 #include "engine/scene_loader.h"
 #include "engine/scene_object.h"
@@ -50,7 +51,7 @@ void CheckSpriteNames(const eng::AssetDatabase& assets, const std::string& path,
                       std::vector<eng::LoadError>& errors) {
   std::string text, error;
   if (!assets.ReadText(path, text, error)) return;  // reported by the load
-  const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+  const nlohmann::json doc = eng::ParseJson(text);
   if (!doc.is_discarded()) CheckSpriteNames(doc, path, "", errors);
 }
 

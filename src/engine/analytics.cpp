@@ -33,13 +33,30 @@ std::string ProgressionLine(const ProgressionRecord& record) {
 
 // --- JsonLinesAnalytics -----------------------------------------------------------------------
 
+namespace {
+
+// Makes the folder `file` goes in; why it could not, or empty. The browser build has no file
+// system (no file opens there, and the events go to the log), so the page carries no folder
+// code.
+std::string MakeFolderFor(const std::filesystem::path& file) {
+#ifdef __EMSCRIPTEN__
+  (void)file;
+  return {};
+#else
+  std::error_code ec;
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  return ec ? ec.message() : std::string();
+#endif
+}
+
+}  // namespace
+
 JsonLinesAnalytics::JsonLinesAnalytics(std::filesystem::path file) : path_(std::move(file)) {
   if (path_.empty()) return;
-  std::error_code ec;
-  if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), ec);
+  std::string reason = MakeFolderFor(path_);
   file_ = std::fopen(path_.c_str(), "ab");
   if (file_) return;
-  const std::string reason = ec ? ec.message() : std::strerror(errno);
+  if (reason.empty()) reason = std::strerror(errno);
   log::Error("Analytics: could not open " + path_.string() + " (" + reason +
              "); events go to the log only");
 }

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/json_text.h"
 #include "engine/scene_loader.h"
 #include "engine/scene_object.h"
 
@@ -100,7 +101,7 @@ const Json* ObjectArray(Reader& r, const Json& j, const std::string& where, cons
 }
 
 Json ParseObject(Reader& r, std::string_view text) {
-  Json j = Json::parse(text, nullptr, false);
+  Json j = ParseJson(text);
   if (j.is_discarded() || !j.is_object()) {
     r.Error("", "is not a JSON object");
     return Json();

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/json_text.h"
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/scene_loader.h"
@@ -149,7 +150,7 @@ Material* AssetDatabase::LoadMaterial(std::string_view path, std::vector<LoadErr
     failed_.insert(file);
     return nullptr;
   }
-  const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+  const nlohmann::json j = ParseJson(text);
   if (j.is_discarded() || !j.is_object()) {
     errors.push_back({file, "", "", "is not a JSON object"});
     failed_.insert(file);
@@ -355,7 +356,7 @@ const std::vector<std::string>& AssetDatabase::BuildScenes(std::vector<LoadError
     out.push_back({"build.json", "", "", error});
     return buildScenes_;
   }
-  const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+  const nlohmann::json j = ParseJson(text);
   if (j.is_discarded() || !j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
     out.push_back(
         {"build.json", "", "scenes", "must be {\"scenes\": [\"scenes/main.json\", ...]}"});

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "engine/decimal.h"
+
 namespace eng {
 namespace {
 
@@ -311,7 +313,7 @@ class Reader {
     }
     // Too long for 64 bits, or with a fraction or exponent: a double, infinite when it does
     // not fit one (1e400), which the caller sees as out of range.
-    out = std::strtod(token.c_str(), nullptr);
+    out = ReadDecimal(token.c_str(), nullptr);
     return true;
   }
 
@@ -325,6 +327,10 @@ class Reader {
 nlohmann::json ReadJson(std::string_view text, std::string& error) {
   error.clear();
   return Reader(text, error).Document();
+}
+
+nlohmann::json ParseJson(std::string_view text) {
+  return nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
 }
 
 bool IsValidUtf8(std::string_view text) {

@@ -22,6 +22,11 @@ inline constexpr int kMaxJsonDepth = 256;
 // grammar was broken, e.g. "a ',' or '}' was expected at byte 17".
 nlohmann::json ReadJson(std::string_view text, std::string& error);
 
+// The JSON library's own strict reading: the value of `text`, or a discarded value when it is
+// not JSON (nothing is thrown). The one way the asset files are read, so the browser build
+// carries a single copy of the library's parser (one per kind of input it is handed).
+nlohmann::json ParseJson(std::string_view text);
+
 bool IsValidUtf8(std::string_view text);
 // `text` with every byte that is not part of a valid UTF-8 sequence replaced by U+FFFD;
 // valid text comes back unchanged.

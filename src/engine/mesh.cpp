@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/json_text.h"
 #include "engine/log.h"
 #include "engine/scene_loader.h"
 #include "engine/scene_object.h"
@@ -197,7 +198,7 @@ std::unique_ptr<Asset> LoadMesh(std::string_view path, AssetDatabase& db, World&
     errors.push_back({file, "", "", error});
     return nullptr;
   }
-  const json j = json::parse(text, nullptr, false);
+  const json j = ParseJson(text);
   if (j.is_discarded() || !j.is_object()) {
     errors.push_back({file, "", "", "is not a JSON object"});
     return nullptr;

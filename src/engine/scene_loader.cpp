@@ -9,6 +9,7 @@
 
 #include "engine/assets.h"
 #include "engine/component_type.h"
+#include "engine/json_text.h"
 #include "engine/world.h"
 
 namespace eng {
@@ -685,7 +686,7 @@ std::unique_ptr<Scene> LoadSceneText(std::string_view text, std::string_view fil
   const size_t before = errors.size();
   LoadContext c{
       std::string(fileName), world, assets, errors, "", "", 0, false, nullptr, nullptr, {}, {}, {}};
-  const Json root = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  const Json root = ParseJson(text);
   if (root.is_discarded()) {
     c.Error("is not JSON");
     return nullptr;

@@ -32,6 +32,7 @@ bool Renderer::Init(std::string& error) {
 #endif
   ShaderProgram::DetectParallelCompile();
   error_.clear();
+  pollFrames_ = 0;
   ready_ = scene_->Init(error);
   ui_->Init();
   // The driver starts on the shaders now rather than when the first frame asks for them.
@@ -129,8 +130,16 @@ void Renderer::DeleteTarget() {
 void Renderer::Render(eng::World& world, int width, int height, float sceneScale) {
   stats_ = RenderStats{};
   if (!ready_ || width <= 0 || height <= 0) return;
-  scene_->Poll();
-  ui_->Poll();
+  if (pollFrames_ < kShaderPollFrames) {
+    scene_->Poll();
+    ui_->Poll();
+    // The rest is finished now: a program no frame has drawn with yet would otherwise be
+    // polled every frame until one does.
+    if (++pollFrames_ == kShaderPollFrames) {
+      scene_->Ready();
+      ui_->Ready();
+    }
+  }
   const int sw = std::clamp(static_cast<int>(std::lround(width * sceneScale)), 1, width);
   const int sh = std::clamp(static_cast<int>(std::lround(height * sceneScale)), 1, height);
   const bool scaled = (sw < width || sh < height) && UseTarget(sw, sh);

@@ -38,10 +38,14 @@ class Renderer {
 
   // Starts compiling every shader (without waiting: gpu.h, ShaderProgram) and makes the
   // shared GPU objects. On glibc it also keeps freed heap memory in the process, for the
-  // driver's per-frame working memory. A shader is finished once the driver is done with it
-  // or, at the latest, in the first frame that draws with it; one that does not build stops
-  // the drawing, and error() says which and why.
+  // driver's per-frame working memory. A shader is finished once the driver is done with it,
+  // in the first frame that draws with it, or at the latest in frame kShaderPollFrames
+  // after Init (waiting for the driver then), so no unfinished program is polled for ever;
+  // one that does not build stops the drawing, and error() says which and why.
   bool Init(std::string& error);
+  // Frames in which Render asks the driver whether unfinished shaders are done (one query
+  // per program, a round trip to the GPU process in a browser).
+  static constexpr int kShaderPollFrames = 8;
   // Waits for every shader Init started. False with `error` set (the shader's name and the
   // driver's log) when one did not build; the renderer then draws nothing.
   bool Finish(std::string& error);
@@ -102,6 +106,7 @@ class Renderer {
   GLuint stretchVao_ = 0;
   int sceneWidth_ = 0;
   int sceneHeight_ = 0;
+  int pollFrames_ = 0;  // frames Render has polled the shaders in since Init
   bool ready_ = false;
 };
 

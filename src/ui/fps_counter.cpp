@@ -3,6 +3,13 @@
 #include "engine/world.h"
 
 void FPSCounter::OnFirstFrame() {
+  StartCount();
+}
+
+// Count starts its successor through here rather than by naming itself: the browser's
+// compiler takes a routine that creates its own next run for endless recursion
+// (-Winfinite-recursion), though the new run only begins its first step and returns.
+void FPSCounter::StartCount() {
   StartRoutine(Count());
 }
 
@@ -15,7 +22,7 @@ eng::Routine FPSCounter::Count() {
     ++frames;
     if (elapsed >= 1.f) {
       if (eng::ui::Text* text = counterText.get()) text->SetText(frames);
-      StartRoutine(Count());
+      StartCount();
       co_return;
     }
   }

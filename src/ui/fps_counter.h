@@ -29,4 +29,7 @@ class FPSCounter : public eng::Component {
 
  protected:
   void OnFirstFrame() override;
+
+ private:
+  void StartCount();
 };

@@ -1,15 +1,47 @@
 // Shader programs built without waiting (render/gpu.h) on a real GL ES 3 context: Mesa's
-// software driver through EGL without a window or display. Skipped where there is none.
+// software driver through EGL without a window or display, and the renderer polling them.
+// Skipped where there is none.
 #include "render/gpu.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <dlfcn.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#include "engine/world.h"
+#include "render/renderer.h"
+
+namespace {
+
+// KHR_parallel_shader_compile's query.
+constexpr GLenum kCompletionStatus = 0x91B1;
+
+// Completion queries seen, and whether the driver is made to answer "not yet" to every one:
+// a browser's GPU process may not report a program done until something draws with it.
+int completionQueries = 0;
+bool neverComplete = false;
+
+}  // namespace
+
+// Stands in for the driver's own glGetProgramiv in this test binary (the renderer calls it
+// directly), to count the completion queries and to hold their answer.
+extern "C" void glGetProgramiv(GLuint program, GLenum name, GLint* value) {
+  using Query = void (*)(GLuint, GLenum, GLint*);
+  static const auto driver = reinterpret_cast<Query>(dlsym(RTLD_NEXT, "glGetProgramiv"));
+  if (name == kCompletionStatus) {
+    ++completionQueries;
+    if (neverComplete) {
+      *value = GL_FALSE;
+      return;
+    }
+  }
+  driver(program, name, value);
+}
 
 namespace {
 
@@ -169,6 +201,52 @@ TEST_F(GpuTest, CompletionIsReportedOnlyWhereTheDriverCompilesInParallel) {
   glDeleteProgram(id);
   EXPECT_EQ(render::CompileProgram("whole", kVertex, kBrokenFragment, error), 0u);
   EXPECT_EQ(error.rfind("whole: fragment shader: ", 0), 0u) << error;
+}
+
+TEST_F(GpuTest, TheRendererStopsPollingShadersAfterItsFirstFrames) {
+  if (!render::ShaderProgram::parallelCompile()) {
+    GTEST_SKIP() << "the driver compiles in order: nothing is ever polled";
+  }
+  // A world with nothing to draw, so no frame finishes a shader by drawing with it, and a
+  // driver that never reports one done: only the bound on polling finishes them.
+  eng::World world;
+  render::Renderer renderer;
+  GLuint framebuffer = 0, color = 0;
+  glGenFramebuffers(1, &framebuffer);
+  glGenRenderbuffers(1, &color);
+  glBindRenderbuffer(GL_RENDERBUFFER, color);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 32, 32);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+  neverComplete = true;
+  // Twice: on the first context, and on a new one after a loss.
+  for (const char* round : {"first context", "after a loss"}) {
+    SCOPED_TRACE(round);
+    std::string error;
+    ASSERT_TRUE(renderer.Init(error)) << error;
+    completionQueries = 0;
+    renderer.Render(world, 32, 32);
+    const int perFrame = completionQueries;
+    EXPECT_GT(perFrame, 0) << "the first frame asks after the shaders Init started";
+    for (int frame = 1; frame < render::Renderer::kShaderPollFrames; ++frame) {
+      renderer.Render(world, 32, 32);
+    }
+    // Asked again in each polling frame (fewer once a frame has drawn with some), never more.
+    EXPECT_GT(completionQueries, perFrame * (render::Renderer::kShaderPollFrames - 1) / 2);
+    EXPECT_LE(completionQueries, perFrame * render::Renderer::kShaderPollFrames);
+    const int polled = completionQueries;
+    for (int frame = 0; frame < 50; ++frame) renderer.Render(world, 32, 32);
+    EXPECT_EQ(completionQueries, polled) << "no query after the polling frames";
+    // Every shader was finished and built: nothing is left to wait for.
+    EXPECT_TRUE(renderer.ready());
+    EXPECT_TRUE(renderer.error().empty()) << renderer.error();
+    EXPECT_TRUE(renderer.Finish(error)) << error;
+    renderer.ContextLost();
+  }
+  neverComplete = false;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &framebuffer);
+  glDeleteRenderbuffers(1, &color);
 }
 
 }  // namespace
