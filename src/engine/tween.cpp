@@ -120,28 +120,28 @@ enum class TweenSystem::Kind : uint8_t {
   Call,
 };
 
-// The fields a frame's advance of a running tween reads come first, in one cache line of
-// its own (a battle keeps thousands running); the rest follow in the next lines.
+// The fields a frame's advance of a running move or scale reads come first, in one cache
+// line of its own (a battle keeps thousands running); the rest follow in the next lines.
 struct alignas(64) TweenSystem::Record {
   uint32_t generation = 1;
   State state = State::Free;
   Kind kind = Kind::Wait;
   Ease ease = Ease::OutQuad;
   Space space = Space::World;
-  bool useCurve = false;
-  bool hasOwner = false;
-  bool hasTarget = false;  // drives a transform
-  bool advanced = false;   // Play has seen it: too late to put it in a sequence
-  bool started = false;    // start values read
-  uint32_t parent = 0;     // its sequence, if it is an entry of one
-  int loops = 1;           // -1: endless
+  bool useCurve : 1 = false;
+  bool hasOwner : 1 = false;
+  bool hasTarget : 1 = false;  // drives a transform
+  bool advanced : 1 = false;   // Play has seen it: too late to put it in a sequence
+  bool started : 1 = false;    // start values read
+  uint32_t parent = 0;         // its sequence, if it is an entry of one
+  int loops = 1;               // -1: endless
   float duration = 0.f;
   float delayLeft = 0.f;
   float elapsed = 0.f;
   Ref<SceneObject> target;
   Vec3 vStart{0.f};
-  // The next lines.
   Vec3 vEnd{0.f};
+  // The next lines.
   int count = 1;  // jumps, oscillations
   int loopsDone = 0;
   float height = 0.f;
