@@ -37,8 +37,10 @@ BENCHMARK(DirectCall)->Name("Direct.Call")->Arg(1)->Arg(10)->Arg(100);
 
 void HubPost(benchmark::State& state) {
   using Callback = EventAggregator::Callback<GameEvents::CoinAddedEvent>;
+  // The hub's lists live in the current world, one per run of this benchmark.
+  eng::MemoryPreferenceStore prefs;
+  eng::World world(eng::Services{.prefs = &prefs});
   std::vector<Listener> listeners(static_cast<size_t>(state.range(0)));
-  EventAggregator::EventHolder<GameEvents::CoinAddedEvent>::Event.Clear();
   for (Listener& l : listeners) {
     EventAggregator::Subscribe<GameEvents::CoinAddedEvent>(Callback::Bind<&Listener::OnCoin>(&l));
   }
@@ -47,7 +49,6 @@ void HubPost(benchmark::State& state) {
     EventAggregator::Post(nullptr, e);
     benchmark::ClobberMemory();
   }
-  EventAggregator::EventHolder<GameEvents::CoinAddedEvent>::Event.Clear();
 }
 BENCHMARK(HubPost)->Name("Hub.Post")->Arg(1)->Arg(10)->Arg(100);
 

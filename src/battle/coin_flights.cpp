@@ -48,7 +48,11 @@ struct CoinFlights::Flock {
   std::vector<uint8_t> parented;   // a parent was given (its loss ends the coin)
   std::vector<float> spinTimes;    // into the current run of the spin
   std::vector<float> spinApplied;  // the eased share of the turn applied so far
-  std::vector<uint32_t> ids;       // slots
+  std::vector<uint32_t> ids;       // slots; kHole where a coin went
+  // Rows of coins that went, drawn as nothing and skipped, until they are a quarter of the
+  // rows or a launch would grow the arrays: closing up moves every row behind the first
+  // hole, and the oldest coins, at the front, arrive first.
+  size_t holes = 0;
 };
 
 namespace {
@@ -290,12 +294,13 @@ void CoinFlights::Reserve(const eng::SceneObject& coin, size_t count) {
   for (const auto& flock : flocks_) total += flock->ids.size();
   slots_.reserve(total + count);
   freeSlots_.reserve(total + count);
-  keep_.reserve(n);
   arrivals_.reserve(total + count);
 }
 
 CoinFlights::Handle CoinFlights::Launch(Flock& flock, eng::Vec3 position, eng::Quat rotation,
                                         eng::Vec3 localScale, eng::Transform* parent) {
+  // Holes go before the arrays grow: their room is the room of coins that went.
+  if (flock.holes > 0 && flock.ids.size() == flock.ids.capacity()) Compact(flock);
   uint32_t slot;
   if (!freeSlots_.empty()) {
     slot = freeSlots_.back();
@@ -330,14 +335,14 @@ bool CoinFlights::Flying(Handle coin) const {
 
 size_t CoinFlights::InFlight() const {
   size_t n = 0;
-  for (const auto& flock : flocks_) n += flock->ids.size();
+  for (const auto& flock : flocks_) n += flock->ids.size() - flock->holes;
   return n;
 }
 
 size_t CoinFlights::CountUnder(const eng::Transform& parent) const {
   size_t n = 0;
   for (const auto& flock : flocks_) {
-    for (size_t i = 0; i < flock->ids.size(); ++i) {
+    for (size_t i = 0; i < flock->ids.size(); ++i) {  // a hole has no parent
       if (flock->parented[i] && flock->parents[i].get() == &parent) ++n;
     }
   }
@@ -347,7 +352,9 @@ size_t CoinFlights::CountUnder(const eng::Transform& parent) const {
 void CoinFlights::States(std::vector<CoinState>& out) const {
   out.clear();
   for (const auto& flock : flocks_) {
-    for (size_t i = 0; i < flock->ids.size(); ++i) StateOf(*flock, i, out.emplace_back());
+    for (size_t i = 0; i < flock->ids.size(); ++i) {
+      if (flock->ids[i] != kHole) StateOf(*flock, i, out.emplace_back());
+    }
   }
 }
 
@@ -366,17 +373,27 @@ bool CoinFlights::Read(Handle coin, CoinState& out) const {
   return true;
 }
 
+void CoinFlights::Drop(Flock& f, size_t i) {
+  Slot& s = slots_[f.ids[i]];
+  s.used = false;
+  ++s.generation;
+  freeSlots_.push_back(f.ids[i]);
+  f.ids[i] = kHole;
+  f.batch->scales[i] = eng::Vec3{0.f};
+  f.parents[i] = eng::TransformRef{};
+  f.parented[i] = 0;
+  ++f.holes;
+}
+
+void CoinFlights::CompactIfSparse(Flock& f) {
+  if (f.holes > 0 && f.holes * 4 >= f.ids.size()) Compact(f);
+}
+
 void CoinFlights::Compact(Flock& f) {
   const size_t n = f.ids.size();
   size_t w = 0;
   for (size_t r = 0; r < n; ++r) {
-    if (!keep_[r]) {
-      Slot& s = slots_[f.ids[r]];
-      s.used = false;
-      ++s.generation;
-      freeSlots_.push_back(f.ids[r]);
-      continue;
-    }
+    if (f.ids[r] == kHole) continue;
     if (w != r) {
       f.batch->positions[w] = f.batch->positions[r];
       f.batch->rotations[w] = f.batch->rotations[r];
@@ -391,6 +408,7 @@ void CoinFlights::Compact(Flock& f) {
     }
     ++w;
   }
+  f.holes = 0;
   if (w == n) return;
   f.batch->positions.resize(w);
   f.batch->rotations.resize(w);
@@ -416,11 +434,9 @@ void CoinFlights::OnPhysicsStep() {
       if (eng::Physics::LayersTouch(k.layer, layer)) mask |= 1u << layer;
     }
     const size_t n = f.ids.size();
-    keep_.assign(n, 1);
-    bool caught = false;
     for (size_t i = 0; i < n; ++i) {
       const eng::Vec3 scale = f.batch->scales[i];
-      if (scale == eng::Vec3{0.f}) continue;  // waiting under an inactive parent
+      if (scale == eng::Vec3{0.f}) continue;  // a hole, or waiting under an inactive parent
       const eng::Vec3 center =
           f.batch->positions[i] + f.batch->rotations[i] * (k.colliderCenter * scale);
       const float radius = k.colliderRadius * LargestAxis(scale);
@@ -428,13 +444,12 @@ void CoinFlights::OnPhysicsStep() {
       for (const eng::Collider* hit : hits_) {
         if (hit->sceneObject().tag() == k.targetTag &&
             BallTouches(center, radius, hit->worldShape())) {
-          keep_[i] = 0;
-          caught = true;
+          Drop(f, i);
           break;
         }
       }
     }
-    if (caught) Compact(f);
+    CompactIfSparse(f);
   }
 }
 
@@ -502,19 +517,17 @@ void CoinFlights::OnFrame() {
     const float t = eng::Clamp01(dt * k.moveSpeed);
     const eng::Vec3 finish{k.finishScale};
     const float reach2 = k.distance * k.distance;
-    keep_.assign(n, 1);
-    bool gone = false;
     // Ring coins lie side by side: their parent is looked at once per run of them.
     const eng::Transform* lastParent = nullptr;
     eng::Vec3 above{1.f};
     bool parentActive = true;
     for (size_t i = 0; i < n; ++i) {
+      if (f.ids[i] == kHole) continue;
       eng::Vec3 scaleAbove{1.f};
       if (f.parented[i]) {
         const eng::Transform* p = f.parents[i].get();
         if (!p) {  // destroyed with its parent, uncounted
-          keep_[i] = 0;
-          gone = true;
+          Drop(f, i);
           continue;
         }
         if (p != lastParent) {
@@ -536,14 +549,13 @@ void CoinFlights::OnFrame() {
         if (glm::dot(gap, gap) < reach2) {
           arrivals_.push_back(Arrival{&k, position, f.batch->rotations[i], f.localScales[i],
                                       f.parented[i] ? f.parents[i] : eng::TransformRef{}});
-          keep_[i] = 0;
-          gone = true;
+          Drop(f, i);
           continue;
         }
       }
       f.batch->scales[i] = scaleAbove * f.localScales[i];
     }
-    if (gone) Compact(f);
+    CompactIfSparse(f);
   }
   // Posted once the arrays are settled: handlers may launch coins of their own.
   for (const Arrival& a : arrivals_) Post(a);

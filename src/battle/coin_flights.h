@@ -3,7 +3,9 @@
 // collider that moved every step and a spin tween. Here a coin is a row of contiguous
 // arrays (world position, rotation and scale in an engine instance batch that the renderer
 // draws with one instanced draw, instance_batch.h; local scale, parent, spin and an id
-// beside them), advanced in one loop.
+// beside them), advanced in one loop. A coin that goes leaves a hole in the rows (a zero
+// scale, skipped) until the holes are a quarter of them, so that the many arrivals of a
+// frame do not move every row behind them.
 //
 // A coin flies exactly as a CoinMove does (coin_move.h): every frame, from the frame it is
 // launched in (before the per-frame hooks: a pop in a physics step flies in that frame, a
@@ -133,14 +135,18 @@ class CoinFlights : public eng::Component {
   Flock& FlockFor(const eng::SceneObject& coin);
   Handle Launch(Flock& flock, eng::Vec3 position, eng::Quat rotation, eng::Vec3 localScale,
                 eng::Transform* parent);
-  // Keeps the coins for which keep_[i] is set, in order, and frees the others' ids.
+  // Frees coin i's id and leaves a hole in its row, drawn as nothing.
+  void Drop(Flock& flock, size_t i);
+  // Closes up the holes, keeping the coins' order; the second only once they are many.
   void Compact(Flock& flock);
+  void CompactIfSparse(Flock& flock);
   void Post(const Arrival& arrival);
   void StartSpin();
   float SpinValue() const { return 0.f; }
   void SpinStep(float);
   static void StateOf(const Flock& flock, size_t i, CoinState& out);
 
+  static constexpr uint32_t kHole = 0xffffffffu;  // a row whose coin went
   struct Slot {
     uint32_t generation = 1;
     uint32_t flock = 0;
@@ -150,7 +156,6 @@ class CoinFlights : public eng::Component {
   std::vector<std::unique_ptr<Flock>> flocks_;
   std::vector<Slot> slots_;
   std::vector<uint32_t> freeSlots_;
-  std::vector<uint8_t> keep_;  // scratch of Compact
   std::vector<Arrival> arrivals_;
   std::vector<eng::Collider*> hits_;
   eng::Ref<CoinMove> courier_;

@@ -155,15 +155,17 @@ eng::Routine EnemyPopIt::Attack() {
 // ---- Pimples and death ----------------------------------------------------------------
 
 void EnemyPopIt::OnPimpleTouchEventHandler(eng::Component* sender, const TouchEvent&) {
+  // Every enemy hears every pick: one that did not list this pimple and has pimples left
+  // has nothing to do, and learns it from the pimple alone (a type check, no cast).
+  Pimple* pimple = eng::ComponentCast<Pimple>(sender);
+  const bool mine = pimple && (pimple->IsListedBy(*this) || pimple->ListedTwice());
+  if (pimple && !mine && !_pimples.empty()) return;
   if (destroyed()) return;  // dead already: the hub reaches us until the end of the frame
-  Pimple* pimple = dynamic_cast<Pimple*>(sender);
   if (!pimple) {
     eng::log::Error("A pimple pick was posted by something that is not a Pimple",
                     {&sceneObject(), this});
     return;
   }
-  // Every enemy hears every pick; only the ones that listed this pimple walk their list.
-  const bool mine = pimple->ListedBy() == this || pimple->ListedTwice();
   for (auto it = mine ? _pimples.begin() : _pimples.end(); it != _pimples.end(); ++it) {
     if (it->get() == pimple) {
       pimple->PimpleTouch();

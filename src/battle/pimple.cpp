@@ -36,6 +36,10 @@ EnemyPopIt* Pimple::ListedBy() const {
   return _listedBy.get();
 }
 
+bool Pimple::IsListedBy(const EnemyPopIt& enemy) const {
+  return _listedBy.SameAs(eng::Ref<EnemyPopIt>(const_cast<EnemyPopIt*>(&enemy)));
+}
+
 void Pimple::PimpleTouch() {
   _isActive = false;
   UseTaptic();

@@ -18,7 +18,7 @@
 
 class EnemyPopIt;
 
-class Pimple : public eng::Component {
+class Pimple final : public eng::Component {
   BR_COMPONENT(Pimple)
 
  public:
@@ -40,6 +40,8 @@ class Pimple : public eng::Component {
   // `ListedBy` is the last enemy that listed it; `ListedTwice` says a second one did.
   void MarkListedBy(EnemyPopIt& enemy);
   EnemyPopIt* ListedBy() const;
+  // ListedBy() == &enemy for a live enemy, from the handles alone.
+  bool IsListedBy(const EnemyPopIt& enemy) const;
   bool ListedTwice() const { return _listedTwice; }
 
   // Pops: inactive, a light tap, the enemy's pop burst (a child of the pimple, 1 unit towards

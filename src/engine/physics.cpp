@@ -569,6 +569,17 @@ float StretchOf(const Mat4& m) {
   return std::sqrt(aa + bb + cc);
 }
 
+// Whether the ray's stretch up to `maxDistance` may come within `reach` of `center`. Generous
+// by a hair, so that rounding never turns away a shape that lies inside the ball; NaN
+// bounds say yes.
+bool RayReaches(const Vec3& o, const Vec3& d, float maxDistance, const Vec3& center, float reach) {
+  const Vec3 to = center - o;
+  const float along = std::clamp(glm::dot(to, d), 0.f, maxDistance);
+  const Vec3 gap = to - d * along;
+  const float r = reach * 1.001f + 1e-4f;
+  return !(glm::dot(gap, gap) > r * r);
+}
+
 // The shape of a collider on a child of the placement `parent` (whose rotation is
 // `rotation`), as PlacementCache works it out.
 ColliderShape ShapeUnder(const Collider& c, const Mat4& parent, const Quat& rotation) {
@@ -970,7 +981,10 @@ void Physics::PlaceGroup(uint32_t index) {
   g.matrix = g.parent->LocalToWorldMatrix();
   g.rotation = g.parent->rotation();
   const Vec3 center(g.matrix * Vec4(g.localCenter, 1.f));
-  const Vec3 half(StretchOf(g.matrix) * g.localReach);
+  const float reach = StretchOf(g.matrix) * g.localReach;
+  const Vec3 half(reach);
+  g.worldCenter = center;
+  g.worldReach = reach;
   const Proxy& box = proxies_[g.proxy];
   grids_[box.grid].Move(g.proxy, center - half, center + half);
 }
@@ -1268,8 +1282,9 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, uint32
       return best;
     }
     const Group& g = groups_[p.group];
+    if (!RayReaches(ray.origin, dir, best, g.worldCenter, g.worldReach)) return best;
     // The members' shapes under the box's placement, worked out only now that a ray
-    // reached it.
+    // reached their ball.
     for (uint32_t m = g.first; m != kNone; m = proxies_[m].nextMember) {
       const Proxy& member = proxies_[m];
       if (!Queryable(*member.collider, mask, hitTriggers)) continue;

@@ -239,6 +239,10 @@ class Physics {
     float localReach = 0.f;
     Mat4 matrix{1.f};  // the parent's placement when last placed
     Quat rotation{kQuatIdentity};
+    // The members' ball in the world as last placed: a ray that passes it by (a large box
+    // every ray visits, a box whose cells the ray only grazes) works out no member's shape.
+    Vec3 worldCenter{0.f};
+    float worldReach = std::numeric_limits<float>::infinity();  // unplaced: every ray
   };
 
   // The transform of `object` or one above it changed: its colliders' bounds are stale.

@@ -65,40 +65,41 @@ void Scene::RemoveRoot(SceneObject* object) {
   if (rootHoles_++ == 0 || slot < firstRootHole_) firstRootHole_ = slot;
 }
 
-void Scene::Compact() const {
-  if (objectHoles_ > 0) {
-    size_t out = firstObjectHole_;
-    for (size_t i = out; i < objects_.size(); ++i) {
-      if (!objects_[i]) continue;
-      if (out != i) {
-        objects_[out] = std::move(objects_[i]);
-        objectSeqs_[out] = objectSeqs_[i];
-      }
-      ++out;
+void Scene::CompactObjects() const {
+  if (objectHoles_ == 0) return;
+  size_t out = firstObjectHole_;
+  for (size_t i = out; i < objects_.size(); ++i) {
+    if (!objects_[i]) continue;
+    if (out != i) {
+      objects_[out] = std::move(objects_[i]);
+      objectSeqs_[out] = objectSeqs_[i];
     }
-    objects_.resize(out);
-    objectSeqs_.resize(out);
-    objectHoles_ = 0;
+    ++out;
   }
-  if (rootHoles_ > 0) {
-    size_t out = firstRootHole_;
-    for (size_t i = out; i < roots_.size(); ++i) {
-      if (!roots_[i]) continue;
-      roots_[out] = roots_[i];
-      rootSeqs_[out] = rootSeqs_[i];
-      ++out;
-    }
-    roots_.resize(out);
-    rootSeqs_.resize(out);
-    rootHoles_ = 0;
+  objects_.resize(out);
+  objectSeqs_.resize(out);
+  objectHoles_ = 0;
+}
+
+void Scene::CompactRoots() const {
+  if (rootHoles_ == 0) return;
+  size_t out = firstRootHole_;
+  for (size_t i = out; i < roots_.size(); ++i) {
+    if (!roots_[i]) continue;
+    roots_[out] = roots_[i];
+    rootSeqs_[out] = rootSeqs_[i];
+    ++out;
   }
+  roots_.resize(out);
+  rootSeqs_.resize(out);
+  rootHoles_ = 0;
 }
 
 void Scene::CompactIfSparse() const {
-  if ((objectHoles_ > 0 && objectHoles_ * 4 >= objects_.size()) ||
-      (rootHoles_ > 0 && rootHoles_ * 4 >= roots_.size())) {
-    Compact();
-  }
+  // Each list on its own: a few roots coming and going must not close up thousands of
+  // objects.
+  if (objectHoles_ > 0 && objectHoles_ * 4 >= objects_.size()) CompactObjects();
+  if (rootHoles_ > 0 && rootHoles_ * 4 >= roots_.size()) CompactRoots();
 }
 
 std::unique_ptr<SceneObject> Scene::Take(SceneObject* object) {

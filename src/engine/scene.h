@@ -37,12 +37,12 @@ class Scene {
   // dormant and go live as one batch.
   SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr, bool dormant = false);
   const std::vector<SceneObject*>& roots() const {
-    Compact();
+    CompactRoots();
     return roots_;
   }
   // Every object, in creation order.
   const std::vector<std::unique_ptr<SceneObject>>& objects() const {
-    Compact();
+    CompactObjects();
     return objects_;
   }
   // Finds an object by '/'-separated path from a root, e.g. "Stage/Enemy/Model".
@@ -74,7 +74,8 @@ class Scene {
   void Adopt(std::unique_ptr<SceneObject> object);
   // Frees an object and its descendants (their hooks have run).
   void Release(SceneObject* object);
-  void Compact() const;
+  void CompactObjects() const;
+  void CompactRoots() const;
   void CompactIfSparse() const;
   void AppendObject(std::unique_ptr<SceneObject> object);
 

@@ -6,7 +6,7 @@
 
 namespace eng {
 
-SceneObject::SceneObject(std::string name, World* world) : name_(std::move(name)), world_(world) {}
+SceneObject::SceneObject(std::string name, World* world) : world_(world), name_(std::move(name)) {}
 
 SceneObject::~SceneObject() {
   // Components go first: their destructors may still look at the object.

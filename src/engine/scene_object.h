@@ -109,23 +109,25 @@ class SceneObject final : public Tracked {
   // Recomputes activeInHierarchy for this subtree and runs enable / disable hooks.
   void RefreshActive(bool parentActive);
 
-  std::string name_;
-  std::string tag_ = "Untagged";
+  // The flags and links that frame code reads fill the line before the transform, which
+  // starts a cache line of its own (transform.h).
   int layer_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool live_ = false;
   bool destroyPending_ = false;
   bool survivesSceneLoads_ = false;
-  Transform transform_{*this};
-  std::vector<std::unique_ptr<Component>> components_;
+  bool tagIndexed_ = false;
   Scene* scene_ = nullptr;
   World* world_ = nullptr;
   // Its number in the scene's object list and root list (0: not a root), rising in list
   // order. The scene finds it by number, so closing up a list never writes to its objects.
   uint64_t sceneSeq_ = 0;
   uint64_t rootSeq_ = 0;
-  bool tagIndexed_ = false;
+  Transform transform_{*this};
+  std::vector<std::unique_ptr<Component>> components_;
+  std::string name_;
+  std::string tag_ = "Untagged";
   // The pooled template copy this object belongs to (template_pool.h), or null.
   PooledCopy* pooledCopy_ = nullptr;
   uint32_t pooledIndex_ = 0;  // its place in that copy

@@ -26,7 +26,7 @@ namespace detail {
 inline uint32_t g_placementEpoch = 1;
 }  // namespace detail
 
-class Transform {
+class alignas(64) Transform {
  public:
   explicit Transform(SceneObject& owner) : owner_(owner) {}
   Transform(const Transform&) = delete;
@@ -139,22 +139,18 @@ class Transform {
   // layer or its parent changed).
   void CollidersRegrouped();
 
-  SceneObject& owner_;
+  // The first cache line holds what a move and a derivation read (a battle poses
+  // thousands of transforms a frame); the kept values and the rarer fields follow.
   Vec3 localPosition_{0.f};
   Quat localRotation_{1.f, 0.f, 0.f, 0.f};
   Vec3 localScale_{1.f};
   Transform* parent_ = nullptr;
-  std::vector<Transform*> children_;
   // What a move must tell physics about, on this object and below: colliders with bounds of
   // their own, and groups of the colliders on a transform's children (physics.h), each
   // counted at the transform they are grouped under. A child that holds only grouped
   // colliders adds nothing, so a parent moving its thirty bubbles never visits them.
   uint32_t colliders_ = 0;
-  uint32_t ownCount_ = 0;              // the part of colliders_ that is this object's own
-  Collider* ownColliders_ = nullptr;   // the registered ones on this object, grouped or not
-  uint32_t groupedOwn_ = 0;            // of those, the ones grouped under the parent
-  uint32_t firstGroup_ = 0xffffffffu;  // the groups under it, in groupPhysics_
-  Physics* groupPhysics_ = nullptr;
+  uint32_t groupedOwn_ = 0;  // of its own colliders, the ones grouped under the parent
   uint32_t movedEpoch_ = 0;  // the physics pass it last told its colliders about
 
   enum : uint8_t {
@@ -168,11 +164,18 @@ class Transform {
   // A child may hold a derived value. Without one, a change need not visit the children
   // (thirty bubbles under a posed body are never read between two poses).
   mutable bool childDerived_ = false;
+
+  mutable Quat worldRotation_{1.f, 0.f, 0.f, 0.f};
+  mutable Vec3 worldScale_{1.f};
+  uint32_t ownCount_ = 0;  // the part of colliders_ that is this object's own
+  SceneObject& owner_;
+  std::vector<Transform*> children_;
   mutable Mat4 world_{1.f};
   // Kept too: the children of a stage set their world positions through it by the thousand.
   mutable Mat4 worldInverse_{1.f};
-  mutable Quat worldRotation_{1.f, 0.f, 0.f, 0.f};
-  mutable Vec3 worldScale_{1.f};
+  Collider* ownColliders_ = nullptr;   // the registered ones on this object, grouped or not
+  uint32_t firstGroup_ = 0xffffffffu;  // the groups under it, in groupPhysics_
+  Physics* groupPhysics_ = nullptr;
 };
 
 }  // namespace eng

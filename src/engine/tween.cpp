@@ -120,33 +120,40 @@ enum class TweenSystem::Kind : uint8_t {
   Call,
 };
 
-struct TweenSystem::Record {
+// The fields a frame's advance of a running move or scale reads come first, in one cache
+// line of its own (a battle keeps thousands running); the rest follow in the next lines.
+struct alignas(64) TweenSystem::Record {
   uint32_t generation = 1;
   State state = State::Free;
   Kind kind = Kind::Wait;
   Ease ease = Ease::OutQuad;
   Space space = Space::World;
-  bool useCurve = false;
-  bool hasOwner = false;
-  bool hasTarget = false;  // drives a transform
-  bool advanced = false;   // Play has seen it: too late to put it in a sequence
-  bool started = false;    // start values read
-  int loops = 1;           // -1: endless
-  int loopsDone = 0;
-  int count = 1;  // jumps, oscillations
+  bool useCurve : 1 = false;
+  bool hasOwner : 1 = false;
+  bool hasTarget : 1 = false;  // drives a transform
+  bool advanced : 1 = false;   // Play has seen it: too late to put it in a sequence
+  bool started : 1 = false;    // start values read
+  uint32_t parent = 0;         // its sequence, if it is an entry of one
+  int loops = 1;               // -1: endless
   float duration = 0.f;
-  float delay = 0.f;
   float delayLeft = 0.f;
   float elapsed = 0.f;
+  Ref<SceneObject> target;
+  Vec3 vStart{0.f};
+  Vec3 vEnd{0.f};
+  // The next lines.
+  int count = 1;  // jumps, oscillations
+  int loopsDone = 0;
+  float height = 0.f;
+  Ref<Tracked> owner;
+  float delay = 0.f;
   float passTime = 0.f;  // sequences: time spent in the current pass
-  float fStart = 0.f, fEnd = 0.f, height = 0.f;
-  Vec3 vStart{0.f}, vEnd{0.f}, vApplied{0.f};
+  float fStart = 0.f, fEnd = 0.f;
+  Vec3 vApplied{0.f};
   Quat qStart = kQuatIdentity, qEnd = kQuatIdentity;
   // Sequence links: entries form a list under their sequence.
-  uint32_t parent = 0, prev = 0, next = 0, first = 0, last = 0, current = 0;
-  Ref<SceneObject> target;
+  uint32_t prev = 0, next = 0, first = 0, last = 0, current = 0;
   Ref<SceneObject> lookTarget;
-  Ref<Tracked> owner;
   Delegate<float()> get;
   Delegate<void(float)> set;
   Delegate<void()> onDone;  // for a call entry: the call

@@ -684,6 +684,60 @@ TEST_F(DeathAndCoinsTest, ARingCoinKeepsItsDeathEffectAsParent) {
 
 // Without a counter the coins wait where they are, with one warning, and fly on once a
 // counter is tagged again.
+// Coins that arrive out of launch order, and ring coins whose parent goes, leave rows behind
+// them: every coin still in flight reads as itself (its distance to the counter shrinks by
+// the same share each frame as every other's), the counts agree, and each coin arrives once.
+TEST_F(DeathAndCoinsTest, CoinsThatGoLeaveTheOthersFlyingAsThemselves) {
+  StartLevel();
+  HubRecorder<CoinAddedEvent> arrivals;
+  const eng::Vec3 target = CounterPoint();
+  std::vector<CoinFlights::Handle> flying;
+  for (int i = 0; i < 40; ++i) {  // far and near mixed: arrivals come from all over the rows
+    const float away = 6.f + static_cast<float>((i * 7) % 40) * 3.f;
+    flying.push_back(CoinFlights::Spawn(*world, shippedCoin->root(),
+                                        target + eng::Vec3{0.f, -away, 0.f}, eng::kQuatIdentity));
+  }
+  eng::SceneObject& effect = world->CreateObject("Effect");
+  effect.transform().SetPosition(target + eng::Vec3{0.f, -200.f, 0.f});
+  for (int i = 0; i < 8; ++i) {
+    flying.push_back(CoinFlights::Spawn(*world, shippedCoin->root(),
+                                        target + eng::Vec3{static_cast<float>(i), -200.f, 0.f},
+                                        eng::kQuatIdentity, &effect.transform()));
+  }
+  const size_t launched = flying.size();
+  std::vector<float> last(launched);
+  for (size_t i = 0; i < launched; ++i) last[i] = glm::length(Coin(flying[i]).position - target);
+
+  std::vector<CoinFlights::CoinState> states;
+  for (int frame = 1; frame <= 300 && Flights().InFlight() > 0; ++frame) {
+    SCOPED_TRACE(frame);
+    if (frame == 3) {
+      world->Destroy(effect);
+      EXPECT_EQ(Flights().CountUnder(effect.transform()), 8u);
+    }
+    RunFrames(1);
+    size_t still = 0;
+    float share = -1.f;  // this frame's distance over the last, the same for every coin
+    for (size_t i = 0; i < launched; ++i) {
+      CoinFlights::CoinState s;
+      if (!Flights().Read(flying[i], s)) continue;
+      ++still;
+      const float d = glm::length(s.position - target);
+      if (share < 0.f) share = d / last[i];
+      EXPECT_NEAR(d / last[i], share, 1e-3f) << "coin " << i;
+      last[i] = d;
+    }
+    EXPECT_EQ(Flights().InFlight(), still);
+    Flights().States(states);
+    EXPECT_EQ(states.size(), still);
+    if (frame > 3) {
+      EXPECT_EQ(launched - still, arrivals.count() + 8) << "the ring went, uncounted";
+    }
+  }
+  EXPECT_EQ(Flights().InFlight(), 0u);
+  EXPECT_EQ(arrivals.count(), 40u) << "each plain coin arrives once";
+}
+
 TEST_F(DeathAndCoinsTest, PackedCoinsWaitWithOneWarningWhileThereIsNoCounter) {
   StartLevel();
   counter->SetTag("Untagged");

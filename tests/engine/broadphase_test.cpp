@@ -1,7 +1,7 @@
 // The ray casts' grid answers as a plain pass over every collider does: the same collider,
 // distance and normal for a table of rays, among shapes of every kind and size on several
-// layers, after the colliders have moved, turned, been squashed, changed parent or layer,
-// come, been disabled and been destroyed.
+// layers, after the colliders have moved, turned, been squashed or grown, changed parent or
+// layer, come, been disabled and been destroyed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -142,6 +142,11 @@ TEST_F(Broadphase, AgreesWithAPlainPassAsCollidersMoveAndGo) {
   ExpectAgree("after a squash and a shear");
   holder.transform().SetPosition({6.f, 1.f, 25.f});  // the bubbles two levels down follow
   ExpectAgree("after the holder moved");
+
+  // A body grown past the grid's small items (a swelling death effect): every ray visits its
+  // box, and only those that come near its bubbles' ball may work out their shapes.
+  bodies[8]->transform().SetLocalScale({5.f, 5.f, 5.f});
+  ExpectAgree("after a body outgrew its cells");
 
   // A bubble that comes later (an enemy back from the pool) joins its siblings' box.
   eng::SceneObject& late = scene->CreateObject("Late Bubble", bodies[10]);
