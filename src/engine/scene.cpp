@@ -65,33 +65,36 @@ void Scene::RemoveRoot(SceneObject* object) {
   if (rootHoles_++ == 0 || slot < firstRootHole_) firstRootHole_ = slot;
 }
 
-void Scene::CompactObjects() const {
-  if (objectHoles_ == 0) return;
-  size_t out = firstObjectHole_;
-  for (size_t i = out; i < objects_.size(); ++i) {
-    if (!objects_[i]) continue;
+namespace {
+
+// Closes the holes (null entries) of a list and its parallel sequence numbers, from the
+// first hole on, keeping the order.
+template <class Entry>
+void CloseHoles(std::vector<Entry>& entries, std::vector<uint64_t>& seqs, size_t firstHole) {
+  size_t out = firstHole;
+  for (size_t i = out; i < entries.size(); ++i) {
+    if (!entries[i]) continue;
     if (out != i) {
-      objects_[out] = std::move(objects_[i]);
-      objectSeqs_[out] = objectSeqs_[i];
+      entries[out] = std::move(entries[i]);
+      seqs[out] = seqs[i];
     }
     ++out;
   }
-  objects_.resize(out);
-  objectSeqs_.resize(out);
+  entries.resize(out);
+  seqs.resize(out);
+}
+
+}  // namespace
+
+void Scene::CompactObjects() const {
+  if (objectHoles_ == 0) return;
+  CloseHoles(objects_, objectSeqs_, firstObjectHole_);
   objectHoles_ = 0;
 }
 
 void Scene::CompactRoots() const {
   if (rootHoles_ == 0) return;
-  size_t out = firstRootHole_;
-  for (size_t i = out; i < roots_.size(); ++i) {
-    if (!roots_[i]) continue;
-    roots_[out] = roots_[i];
-    rootSeqs_[out] = rootSeqs_[i];
-    ++out;
-  }
-  roots_.resize(out);
-  rootSeqs_.resize(out);
+  CloseHoles(roots_, rootSeqs_, firstRootHole_);
   rootHoles_ = 0;
 }
 
