@@ -56,6 +56,7 @@ bool ResolutionGovernor::Frame(double now, double interval, int targetFps) {
     float next = std::max(std::min(scale_ * static_cast<float>(std::sqrt(pixels)), floor), min_);
     // A step up that missed goes back to where frames kept time.
     if (lastWasUp_) next = std::min(beforeUp_, floor);
+    if (next < min_ * (1.f + kMinStep)) next = min_;
     if (next > floor + 1e-6f) return false;  // too close to the floor
     // A step up that had to be taken back waits twice as long before the next try.
     retryWait_ = lastWasUp_ ? std::min(retryWait_ * 2.0, kRetrySeconds * 16.0) : kRetrySeconds;

@@ -10,9 +10,11 @@
 // change moves the scale by at least `kMinStep` (10 %: the larger scale is at least 1.1
 // times the smaller), so a scale closer than that to a limit stays where it is. A step down
 // goes as far as the measured rate says the pixels must shrink, with a margin, or straight
-// back after a step up that missed. A step up is one `kMinStep`, tried only while frames keep
-// time; a scale that had to be left (or one within half a step of it) is not tried again for
-// `kRetrySeconds`, twice that after each try that had to be taken back.
+// back after a step up that missed; one that would stop less than a step above `minScale`
+// goes all the way to it (from there no step would be allowed, and late frames would stay).
+// A step up is one `kMinStep`, tried only while frames keep time; a scale that had to be left (or
+// one within half a step of it) is not tried again for `kRetrySeconds`, twice that after each try
+// that had to be taken back.
 //
 // Frames are judged by the median of their intervals since the last change (the first
 // `kSettleSeconds` after a change and stalls longer than `kStallSeconds` are not counted).

@@ -68,6 +68,8 @@ TEST(ResolutionGovernor, SettlesWhereTheFrameRateHoldsWithoutPumping) {
       {"a little slow", {3.0, 16.0}, 1.f / 3.f, 0.95f, 0.6f},
       // Even the floor misses the rate: the floor is where it stays.
       {"hopeless", {30.0, 60.0}, 1.f / 3.f, 1.f / 3.f + 1e-4f, 1.f / 3.f - 1e-4f},
+      // The first step lands 8 % above the floor and is still late; the floor keeps time.
+      {"just above the floor", {3.0, 110.0}, 1.f / 3.f, 1.f / 3.f + 1e-4f, 1.f / 3.f - 1e-4f},
       {"fast enough", {2.0, 10.0}, 1.f / 3.f, 1.f, 1.f},
   };
   for (const Case& c : cases) {
