@@ -49,6 +49,20 @@ struct CoinFlights::Flock {
   std::vector<float> spinTimes;    // into the current run of the spin
   std::vector<float> spinApplied;  // the eased share of the turn applied so far
   std::vector<uint32_t> ids;       // slots; kHole where a coin went
+  // Calls `fn` on every column, the batch's placements included: what reserves, moves or
+  // cuts rows does it to all of them.
+  template <class Fn>
+  void Columns(Fn&& fn) {
+    fn(batch->positions);
+    fn(batch->rotations);
+    fn(batch->scales);
+    fn(localScales);
+    fn(parents);
+    fn(parented);
+    fn(spinTimes);
+    fn(spinApplied);
+    fn(ids);
+  }
   // Rows of coins that went, drawn as nothing and skipped, until they are a quarter of the
   // rows or a launch would grow the arrays: closing up moves every row behind the first
   // hole, and the oldest coins, at the front, arrive first.
@@ -281,15 +295,7 @@ void CoinFlights::Reserve(const eng::SceneObject& coin, size_t count) {
   if (!Packable(coin)) return;
   Flock& f = FlockFor(coin);
   const size_t n = f.ids.size() + count;
-  f.batch->positions.reserve(n);
-  f.batch->rotations.reserve(n);
-  f.batch->scales.reserve(n);
-  f.localScales.reserve(n);
-  f.parents.reserve(n);
-  f.parented.reserve(n);
-  f.spinTimes.reserve(n);
-  f.spinApplied.reserve(n);
-  f.ids.reserve(n);
+  f.Columns([n](auto& column) { column.reserve(n); });
   size_t total = 0;
   for (const auto& flock : flocks_) total += flock->ids.size();
   slots_.reserve(total + count);
@@ -395,30 +401,14 @@ void CoinFlights::Compact(Flock& f) {
   for (size_t r = 0; r < n; ++r) {
     if (f.ids[r] == kHole) continue;
     if (w != r) {
-      f.batch->positions[w] = f.batch->positions[r];
-      f.batch->rotations[w] = f.batch->rotations[r];
-      f.batch->scales[w] = f.batch->scales[r];
-      f.localScales[w] = f.localScales[r];
-      f.parents[w] = f.parents[r];
-      f.parented[w] = f.parented[r];
-      f.spinTimes[w] = f.spinTimes[r];
-      f.spinApplied[w] = f.spinApplied[r];
-      f.ids[w] = f.ids[r];
+      f.Columns([w, r](auto& column) { column[w] = column[r]; });
       slots_[f.ids[w]].index = static_cast<uint32_t>(w);
     }
     ++w;
   }
   f.holes = 0;
   if (w == n) return;
-  f.batch->positions.resize(w);
-  f.batch->rotations.resize(w);
-  f.batch->scales.resize(w);
-  f.localScales.resize(w);
-  f.parents.resize(w);
-  f.parented.resize(w);
-  f.spinTimes.resize(w);
-  f.spinApplied.resize(w);
-  f.ids.resize(w);
+  f.Columns([w](auto& column) { column.resize(w); });
 }
 
 void CoinFlights::OnPhysicsStep() {
