@@ -13,27 +13,17 @@
 // Prints one line per check and "N passed, N failed" last; exits non-zero on a failure.
 'use strict';
 
-const { chromium } = require('playwright-core');
-const { spawn, execFileSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
+const browser = require('./browser');
 
-const args = process.argv.slice(2);
-const option = (name, fallback) => {
-  const i = args.indexOf(name);
-  return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
-};
+const { args, option, verbose } = browser;
 const dir = path.resolve(option('--dir', 'build/web-test'));
 const screenshotDir = option('--screenshots', '');
 const measure = args.includes('--measure');
-const verbose = args.includes('--verbose');
-const serveScript = path.resolve(__dirname, '..', 'serve.py');
 
-const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
-const BASE_FLAGS = [
-  '--headless', '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-  '--disable-quic', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync',
+const FLAGS = [
+  ...browser.BASE_FLAGS,
   // Sound only after a gesture, as on a phone. (The policy named user-gesture-required holds
   // back only cross-origin frames' audio in this browser; this one holds back the page's.)
   '--autoplay-policy=document-user-activation-required',
@@ -50,40 +40,8 @@ function check(ok, what, detail) {
 }
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-function chromiumPath() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  return execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'])
-    .toString().trim();
-}
-
-// A static server on a free loopback port; resolves with its base address.
-function serve() {
-  return new Promise((resolve, reject) => {
-    const child = spawn('python3', [serveScript, '--port', '0', '--dir', dir], { stdio: ['ignore', 'pipe', 'inherit'] });
-    child.stdout.on('data', (chunk) => {
-      const m = /http:\/\/[^\s]+/.exec(chunk.toString());
-      if (m) resolve({ child, url: m[0].replace(/\/$/, '') });
-    });
-    child.on('exit', (code) => reject(new Error('server exited with ' + code)));
-  });
-}
-
-async function launch(extraFlags, overrides = {}) {
-  const userDataDir = fs.mkdtempSync('/tmp/br-chromium-');
-  const context = await chromium.launchPersistentContext(userDataDir, {
-    executablePath: chromiumPath(), headless: true, args: [...BASE_FLAGS, ...extraFlags], ...PHONE,
-    ...overrides,
-  });
-  // The browser may still be writing its cache as it closes: a folder left behind is harmless.
-  context.on('close', () => {
-    try {
-      fs.rmSync(userDataDir, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
-    } catch (e) {
-      if (verbose) console.log('     left ' + userDataDir + ': ' + e.message);
-    }
-  });
-  return context;
-}
+const serve = () => browser.serve(dir);
+const launch = (extraFlags, overrides = {}) => browser.launch([...FLAGS, ...extraFlags], overrides);
 
 // The test-only query of the page (a test build's br_test_state).
 async function state(page) {
@@ -470,7 +428,7 @@ async function sidewaysRun(url) {
 // A first visit leaves the game with the service worker; with the server stopped, a reload
 // starts from it without the network and plays level 1 to its win. The first frame of both
 // visits, in ms after navigation.
-async function offlineRun(dir) {
+async function offlineRun() {
   const server = await serve();
   const context = await launch([]);
   const page = context.pages()[0] || (await context.newPage());

@@ -11,55 +11,16 @@
 // context then waits for that (about 0.3 s here), which a phone's running browser does not.
 'use strict';
 
-const { chromium } = require('playwright-core');
-const { spawn, execFileSync } = require('child_process');
-const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const browser = require('./browser');
 
-const args = process.argv.slice(2);
-const option = (name, fallback) => {
-  const i = args.indexOf(name);
-  return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
-};
+const { option, verbose } = browser;
 const dir = path.resolve(option('--dir', 'build/web-test'));
 const runs = parseInt(option('--runs', '5'), 10);
 const settleMs = parseInt(option('--settle', '0'), 10);
-const verbose = args.includes('--verbose');
-const serveScript = path.resolve(__dirname, '..', 'serve.py');
-const FLAGS = [
-  '--headless', '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-  '--disable-quic', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync',
-];
-
-function chromiumPath() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  return execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser']).toString().trim();
-}
-
-function serve() {
-  return new Promise((resolve, reject) => {
-    const child = spawn('python3', [serveScript, '--port', '0', '--dir', dir], { stdio: ['ignore', 'pipe', 'inherit'] });
-    child.stdout.on('data', (chunk) => {
-      const m = /http:\/\/[^\s]+/.exec(chunk.toString());
-      if (m) resolve({ child, url: m[0].replace(/\/$/, '') });
-    });
-    child.on('exit', (code) => reject(new Error('server exited with ' + code)));
-  });
-}
-
-async function launch(deviceScaleFactor) {
-  const userDataDir = fs.mkdtempSync('/tmp/br-chromium-');
-  const context = await chromium.launchPersistentContext(userDataDir, {
-    executablePath: chromiumPath(), headless: true, args: FLAGS,
-    viewport: { width: 390, height: 844 }, deviceScaleFactor, isMobile: true, hasTouch: true,
-  });
-  context.on('close', () => {
-    try { fs.rmSync(userDataDir, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 }); } catch (e) { /* left */ }
-  });
-  return context;
-}
+const serve = () => browser.serve(dir);
+const launch = (deviceScaleFactor) => browser.launch(browser.BASE_FLAGS, { deviceScaleFactor });
 
 // The first frame's mark, the game's start-up line and the files' timings of the page.
 async function visit(page, url, reload) {
