@@ -149,7 +149,7 @@ void AddCylinder(MeshBuilder& b, Vec3 base, float radius, float topRadius, float
 }
 
 void AddRoundedBox(MeshBuilder& b, Vec3 center, Vec3 size, float round, int segments,
-                   std::array<int, 3> cells) {
+                   std::array<int, 3> cells, unsigned faces) {
   const Vec3 half = size * 0.5f;
   round = std::clamp(round, 0.f, std::min({half.x, half.y, half.z}));
   const Vec3 inner = half - Vec3(round);
@@ -172,6 +172,7 @@ void AddRoundedBox(MeshBuilder& b, Vec3 center, Vec3 size, float round, int segm
     coords(half[ua], inner[ua], cells[static_cast<size_t>(ua)], cu);
     coords(half[va], inner[va], cells[static_cast<size_t>(va)], cv);
     for (float sign : {-1.f, 1.f}) {
+      if (!(faces & (1u << (axis * 2 + (sign > 0.f))))) continue;
       const uint32_t start = b.count();
       for (float fv : cv) {
         for (float fu : cu) {

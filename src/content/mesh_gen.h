@@ -67,8 +67,12 @@ void AddCylinder(MeshBuilder& b, eng::Vec3 base, float radius, float topRadius, 
 // many equal pieces along x, y and z: a box that a scene stretches far must not be drawn as
 // a few huge triangles (some rasterisers get the depth of a triangle that long and that close
 // to the eye wrong, and the road would cover what stands on it).
+// `faces` leaves out the faces a prop never shows (each face takes its share of the rounded
+// edges with it): a bit per face, kBoxFaces by default.
+inline constexpr unsigned kBoxLeft = 1, kBoxRight = 2, kBoxBottom = 4, kBoxTop = 8, kBoxBack = 16,
+                          kBoxFront = 32, kBoxFaces = 63;
 void AddRoundedBox(MeshBuilder& b, eng::Vec3 center, eng::Vec3 size, float round, int segments,
-                   std::array<int, 3> cells = {1, 1, 1});
+                   std::array<int, 3> cells = {1, 1, 1}, unsigned faces = kBoxFaces);
 // A rod from `from` to `to` with round ends (fingers, legs, rails).
 void AddCapsule(MeshBuilder& b, eng::Vec3 from, eng::Vec3 to, float radius, int slices, int stacks);
 // A flat rectangle centred at `center`, spanning `u` and `v` (half extents included), facing
@@ -82,15 +86,19 @@ void AddQuad(MeshBuilder& b, eng::Vec3 center, eng::Vec3 u, eng::Vec3 v, eng::Ve
 
 namespace content::gen {
 
+// How finely a mesh that also has coarse builds is made: Near in full; Distant and Far
+// coarser, for when it is small on screen (procedural_meshes.h, DistantVersion).
+enum class Detail { Near, Distant, Far };
+
 std::unique_ptr<eng::Mesh> Ground();
 std::unique_ptr<eng::Mesh> RoadSegment();
 std::unique_ptr<eng::Mesh> Platform();
 std::unique_ptr<eng::Mesh> Lift();
 std::unique_ptr<eng::Mesh> Tree();
-std::unique_ptr<eng::Mesh> TreeTrunk();
-std::unique_ptr<eng::Mesh> TreeCrown(bool distant = false);
-std::unique_ptr<eng::Mesh> Rock();
-std::unique_ptr<eng::Mesh> Bush();
+std::unique_ptr<eng::Mesh> TreeTrunk(Detail detail = Detail::Near);
+std::unique_ptr<eng::Mesh> TreeCrown(Detail detail = Detail::Near);
+std::unique_ptr<eng::Mesh> Rock(Detail detail = Detail::Near);
+std::unique_ptr<eng::Mesh> Bush(Detail detail = Detail::Near);
 std::unique_ptr<eng::Mesh> Cube();
 std::unique_ptr<eng::Mesh> Sphere();
 std::unique_ptr<eng::Mesh> Cylinder();
@@ -101,14 +109,14 @@ std::unique_ptr<eng::Mesh> Flag();
 enum class Silhouette { Square, Circle, Heart, Star };
 // The toy's outline in x-y, counter-clockwise seen from the front (+z), about 2.2 across,
 // centred on x = 0, y = 1.2, so that a body stands from about y = 0.1 to 2.3.
-// `distant`, here and below: the coarse builds drawn when the mesh is small on screen.
-std::vector<eng::Vec2> Outline(Silhouette s, bool distant = false);
-std::unique_ptr<eng::Mesh> PopitBody(Silhouette s, bool distant = false);
+// `detail`, here and below: the coarse builds drawn when the mesh is small on screen.
+std::vector<eng::Vec2> Outline(Silhouette s, Detail detail = Detail::Near);
+std::unique_ptr<eng::Mesh> PopitBody(Silhouette s, Detail detail = Detail::Near);
 std::unique_ptr<eng::Mesh> PopitDeathBody(Silhouette s);
-std::unique_ptr<eng::Mesh> Pimple(bool distant = false);
-std::unique_ptr<eng::Mesh> GooglyEye(bool distant = false);
-std::unique_ptr<eng::Mesh> Pupil();
-std::unique_ptr<eng::Mesh> PopitLeg(bool distant = false);
+std::unique_ptr<eng::Mesh> Pimple(Detail detail = Detail::Near);
+std::unique_ptr<eng::Mesh> GooglyEye(Detail detail = Detail::Near);
+std::unique_ptr<eng::Mesh> Pupil(Detail detail = Detail::Near);
+std::unique_ptr<eng::Mesh> PopitLeg(Detail detail = Detail::Near);
 std::unique_ptr<eng::Mesh> Coin();
 
 // The rig (mesh_gen_rig.cpp).

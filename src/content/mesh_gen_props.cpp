@@ -21,18 +21,23 @@ float Hash(float x, float y, float z) {
 
 // Trees stand beside the road, mostly far off: the lumps overlap, so coarse spheres still
 // make a soft round crown.
-void AddCrown(MeshBuilder& b, bool distant = false) {
+void AddCrown(MeshBuilder& b, Detail detail) {
   // Even stack counts keep an equator ring, so the crown keeps its size.
-  const int big = distant ? 8 : 12, bigStacks = distant ? 6 : 8;
-  const int small = distant ? 6 : 9, smallStacks = distant ? 4 : 6;
-  AddSphere(b, Vec3(0, 1.55f, 0), Vec3(0.62f), big, bigStacks);
-  AddSphere(b, Vec3(0.38f, 1.3f, 0.1f), Vec3(0.4f), small, smallStacks);
-  AddSphere(b, Vec3(-0.32f, 1.35f, -0.15f), Vec3(0.42f), small, smallStacks);
-  AddSphere(b, Vec3(0.05f, 1.95f, -0.1f), Vec3(0.38f), small, smallStacks);
+  struct Lumps {
+    int big, bigStacks, small, smallStacks;
+  };
+  const Lumps l = detail == Detail::Near      ? Lumps{12, 8, 9, 6}
+                  : detail == Detail::Distant ? Lumps{8, 6, 6, 4}
+                                              : Lumps{6, 4, 4, 4};
+  AddSphere(b, Vec3(0, 1.55f, 0), Vec3(0.62f), l.big, l.bigStacks);
+  AddSphere(b, Vec3(0.38f, 1.3f, 0.1f), Vec3(0.4f), l.small, l.smallStacks);
+  AddSphere(b, Vec3(-0.32f, 1.35f, -0.15f), Vec3(0.42f), l.small, l.smallStacks);
+  AddSphere(b, Vec3(0.05f, 1.95f, -0.1f), Vec3(0.38f), l.small, l.smallStacks);
 }
 
-void AddTrunk(MeshBuilder& b) {
-  AddCylinder(b, Vec3(0.f), 0.14f, 0.09f, 1.35f, 10);
+// No caps: the foot stands on the ground and the top is inside the crown.
+void AddTrunk(MeshBuilder& b, Detail detail) {
+  AddCylinder(b, Vec3(0.f), 0.14f, 0.09f, 1.35f, detail == Detail::Near ? 10 : 6, false);
 }
 
 }  // namespace
@@ -57,11 +62,16 @@ std::unique_ptr<eng::Mesh> Ground() {
 std::unique_ptr<eng::Mesh> RoadSegment() {
   // The surface sits a little above y = 0 so that it never fights with the ground.
   MeshBuilder b;
-  AddRoundedBox(b, Vec3(0, -0.015f, 0), Vec3(0.84f, 0.05f, 1.f), 0.f, 1, {1, 1, kRoadCellsAlong});
+  // Only what shows: the slab's sides are inside the kerbs and its bottom and theirs are
+  // under the ground. The ends stay for where a road stops at a jump.
+  constexpr unsigned kSlabFaces = kBoxTop | kBoxBack | kBoxFront;
+  constexpr unsigned kKerbFaces = kBoxFaces & ~kBoxBottom;
+  AddRoundedBox(b, Vec3(0, -0.015f, 0), Vec3(0.84f, 0.05f, 1.f), 0.f, 1, {1, 1, kRoadCellsAlong},
+                kSlabFaces);
   AddRoundedBox(b, Vec3(-0.46f, 0.01f, 0), Vec3(0.08f, 0.1f, 1.f), 0.02f, 1,
-                {1, 1, kRoadCellsAlong});
-  AddRoundedBox(b, Vec3(0.46f, 0.01f, 0), Vec3(0.08f, 0.1f, 1.f), 0.02f, 1,
-                {1, 1, kRoadCellsAlong});
+                {1, 1, kRoadCellsAlong}, kKerbFaces);
+  AddRoundedBox(b, Vec3(0.46f, 0.01f, 0), Vec3(0.08f, 0.1f, 1.f), 0.02f, 1, {1, 1, kRoadCellsAlong},
+                kKerbFaces);
   return b.Build();
 }
 
@@ -86,26 +96,28 @@ std::unique_ptr<eng::Mesh> Lift() {
 
 std::unique_ptr<eng::Mesh> Tree() {
   MeshBuilder b;
-  AddTrunk(b);
-  AddCrown(b);
+  AddTrunk(b, Detail::Near);
+  AddCrown(b, Detail::Near);
   return b.Build();
 }
 
-std::unique_ptr<eng::Mesh> TreeTrunk() {
+std::unique_ptr<eng::Mesh> TreeTrunk(Detail detail) {
   MeshBuilder b;
-  AddTrunk(b);
+  AddTrunk(b, detail);
   return b.Build();
 }
 
-std::unique_ptr<eng::Mesh> TreeCrown(bool distant) {
+std::unique_ptr<eng::Mesh> TreeCrown(Detail detail) {
   MeshBuilder b;
-  AddCrown(b, distant);
+  AddCrown(b, detail);
   return b.Build();
 }
 
-std::unique_ptr<eng::Mesh> Rock() {
+std::unique_ptr<eng::Mesh> Rock(Detail detail) {
   MeshBuilder b;
-  AddSphere(b, Vec3(0.f), Vec3(1.f), 12, 8);
+  // Far off: slices in fours and stacks in twos keep the extremes where they were.
+  const bool near = detail == Detail::Near;
+  AddSphere(b, Vec3(0.f), Vec3(1.f), near ? 12 : 8, near ? 8 : 6);
   // Lumps by direction, so that the seam's twin vertices move together.
   for (Vec3& p : b.positions) {
     const Vec3 d = glm::normalize(p);
@@ -118,11 +130,12 @@ std::unique_ptr<eng::Mesh> Rock() {
   return mesh;
 }
 
-std::unique_ptr<eng::Mesh> Bush() {
+std::unique_ptr<eng::Mesh> Bush(Detail detail) {
   MeshBuilder b;
-  AddSphere(b, Vec3(0, 0.3f, 0), Vec3(0.45f, 0.36f, 0.42f), 12, 8);
-  AddSphere(b, Vec3(0.35f, 0.22f, 0.05f), Vec3(0.3f, 0.26f, 0.3f), 10, 7);
-  AddSphere(b, Vec3(-0.33f, 0.24f, -0.04f), Vec3(0.32f, 0.27f, 0.3f), 10, 7);
+  const bool near = detail == Detail::Near;  // as the rock's
+  AddSphere(b, Vec3(0, 0.3f, 0), Vec3(0.45f, 0.36f, 0.42f), near ? 12 : 8, near ? 8 : 6);
+  AddSphere(b, Vec3(0.35f, 0.22f, 0.05f), Vec3(0.3f, 0.26f, 0.3f), near ? 10 : 8, near ? 7 : 4);
+  AddSphere(b, Vec3(-0.33f, 0.24f, -0.04f), Vec3(0.32f, 0.27f, 0.3f), near ? 10 : 8, near ? 7 : 4);
   return b.Build();
 }
 

@@ -69,7 +69,7 @@ std::vector<Vec2> RoundedRect(Vec2 half, float radius, int cornerSteps) {
 
 // The rounded slab: a flat front at z = +depth/2, a flat back, and a rim whose cross-section
 // is a quarter round, a straight side and a quarter round. Returns the first vertex.
-uint32_t AddSlab(MeshBuilder& b, const std::vector<Vec2>& outline, bool distant = false) {
+uint32_t AddSlab(MeshBuilder& b, const std::vector<Vec2>& outline, Detail detail = Detail::Near) {
   const size_t n = outline.size();
   const float halfDepth = kDepth * 0.5f;
   const float straight = halfDepth - kBevel;
@@ -81,11 +81,16 @@ uint32_t AddSlab(MeshBuilder& b, const std::vector<Vec2>& outline, bool distant 
   };
   const RimRing nearRings[] = {{90.f, straight}, {60.f, straight}, {30.f, straight},
                                {0.f, straight},  {0.f, -straight}, {-90.f, -straight}};
-  // Far off the bevel is a few pixels wide: one ring between face and side is enough.
+  // Far off the bevel is a few pixels wide: one ring between face and side is enough, and
+  // at a few pixels none.
   const RimRing distantRings[] = {
       {90.f, straight}, {45.f, straight}, {0.f, straight}, {0.f, -straight}, {-90.f, -straight}};
+  const RimRing farRings[] = {
+      {90.f, straight}, {0.f, straight}, {0.f, -straight}, {-90.f, -straight}};
   const std::span<const RimRing> rings =
-      distant ? std::span<const RimRing>(distantRings) : std::span<const RimRing>(nearRings);
+      detail == Detail::Near      ? std::span<const RimRing>(nearRings)
+      : detail == Detail::Distant ? std::span<const RimRing>(distantRings)
+                                  : std::span<const RimRing>(farRings);
   const uint32_t first = b.count();
   auto planarUv = [](Vec2 p) { return Vec2(p.x / 2.2f + 0.5f, (p.y - 0.1f) / 2.2f); };
   for (const RimRing& r : rings) {
@@ -122,15 +127,18 @@ uint32_t AddSlab(MeshBuilder& b, const std::vector<Vec2>& outline, bool distant 
 
 }  // namespace
 
-std::vector<Vec2> Outline(Silhouette s, bool distant) {
-  // The distant outline has half the points: corners still round at a hundred pixels.
-  const int passes = distant ? 2 : 3;
+std::vector<Vec2> Outline(Silhouette s, Detail detail) {
+  // The distant outline has half the points: corners still round at a hundred pixels; the
+  // far one a quarter, or at least 16 so that the face's fan stays whole.
+  const bool distant = detail != Detail::Near;
+  const bool far = detail == Detail::Far;
+  const int passes = far ? 1 : distant ? 2 : 3;
   switch (s) {
     case Silhouette::Square:
       return RoundedRect(Vec2(1.1f), 0.32f, distant ? 3 : 6);
     case Silhouette::Circle: {
       std::vector<Vec2> out;
-      const int steps = distant ? 28 : 56;
+      const int steps = far ? 16 : distant ? 28 : 56;
       for (int i = 0; i < steps; ++i) {
         const float a = 2.f * kPi * static_cast<float>(i) / static_cast<float>(steps);
         out.push_back(kCentre + 1.1f * Vec2(std::cos(a), std::sin(a)));
@@ -166,9 +174,9 @@ std::vector<Vec2> Outline(Silhouette s, bool distant) {
   return {};
 }
 
-std::unique_ptr<eng::Mesh> PopitBody(Silhouette s, bool distant) {
+std::unique_ptr<eng::Mesh> PopitBody(Silhouette s, Detail detail) {
   MeshBuilder b;
-  AddSlab(b, Outline(s, distant), distant);
+  AddSlab(b, Outline(s, detail), detail);
   return b.Build();
 }
 
@@ -193,30 +201,32 @@ std::unique_ptr<eng::Mesh> PopitDeathBody(Silhouette s) {
   return mesh;
 }
 
-std::unique_ptr<eng::Mesh> Pimple(bool distant) {
+std::unique_ptr<eng::Mesh> Pimple(Detail detail) {
   // A bubble on a ring, 0.33 across, its base sunk 0.06 into the face it sits on (+z out).
   constexpr float kRimTop = 0.045f;
   constexpr float kDomeRadius = 0.118f;
   constexpr float kDomeBase = 0.04f;
   constexpr float kDomeHeight = 0.08f;
-  std::vector<Ring> profile = {
-      {0.165f, -0.06f, Vec2(1, 0)},
-      {0.152f, 0.032f, Vec2(0.6f, 0.8f)},
-      {0.132f, kRimTop, Vec2(0, 1)},
-  };
+  // A few pixels across, the ring's rounded shoulder is one band.
+  std::vector<Ring> profile = {{0.165f, -0.06f, Vec2(1, 0)}};
+  if (detail != Detail::Far) profile.push_back({0.152f, 0.032f, Vec2(0.6f, 0.8f)});
+  profile.push_back({0.132f, kRimTop, Vec2(0, 1)});
   const size_t domeFirst = profile.size();
   // The dome's foot sits in a groove inside the rim, so its normal there looks up.
   profile.push_back({kDomeRadius, kDomeBase, Vec2(0.3f, 1)});
-  // Far off, one ring on the dome and six sides are as round as the pixels show.
-  const std::initializer_list<float> domeRings = {40.f, 70.f}, distantRings = {50.f};
-  for (float deg : distant ? distantRings : domeRings) {
+  // Far off, one ring on the dome and six sides are as round as the pixels show; at a few
+  // pixels, four sides (in line with the axes, so the bounds stay) and the dome's top.
+  const std::initializer_list<float> domeRings = {40.f, 70.f}, distantRings = {50.f}, farRings = {};
+  for (float deg : detail == Detail::Near      ? domeRings
+                   : detail == Detail::Distant ? distantRings
+                                               : farRings) {
     const float a = deg * kPi / 180.f;
     profile.push_back({kDomeRadius * std::cos(a), kDomeBase + kDomeHeight * std::sin(a),
                        Vec2(std::cos(a) / kDomeRadius, std::sin(a) / kDomeHeight)});
   }
   profile.push_back({0.f, kDomeBase + kDomeHeight, Vec2(0, 1)});
   MeshBuilder b;
-  const int slices = distant ? 6 : 10;
+  const int slices = detail == Detail::Near ? 10 : detail == Detail::Distant ? 6 : 4;
   AddLathe(b, Vec3(0.f), Vec3(0, 0, 1), profile, slices);
   auto mesh = b.Build();
   // "Push": the dome mirrored through its base, a little flatter, so a popped bubble is a
@@ -231,29 +241,41 @@ std::unique_ptr<eng::Mesh> Pimple(bool distant) {
   return mesh;
 }
 
-std::unique_ptr<eng::Mesh> GooglyEye(bool distant) {
+std::unique_ptr<eng::Mesh> GooglyEye(Detail detail) {
   // A flattened white ball, 0.4 across and 0.18 deep; its pupil goes 0.08 in front.
   MeshBuilder b;
-  if (distant) {
-    AddFacingEllipsoid(b, Vec3(0.2f, 0.2f, 0.09f), 10, {0.f, 45.f});
+  const Vec3 radii(0.2f, 0.2f, 0.09f);
+  if (detail == Detail::Near) {
+    AddFacingEllipsoid(b, radii, 16, {-40.f, 0.f, 30.f, 60.f});
+  } else if (detail == Detail::Distant) {
+    AddFacingEllipsoid(b, radii, 10, {0.f, 45.f});
   } else {
-    AddFacingEllipsoid(b, Vec3(0.2f, 0.2f, 0.09f), 16, {-40.f, 0.f, 30.f, 60.f});
+    AddFacingEllipsoid(b, radii, 8, {0.f});
   }
   return b.Build();
 }
 
-std::unique_ptr<eng::Mesh> Pupil() {
+std::unique_ptr<eng::Mesh> Pupil(Detail detail) {
   MeshBuilder b;
-  AddFacingEllipsoid(b, Vec3(0.085f, 0.085f, 0.03f), 12, {0.f, 45.f});
+  const Vec3 radii(0.085f, 0.085f, 0.03f);
+  if (detail == Detail::Near) {
+    AddFacingEllipsoid(b, radii, 12, {0.f, 45.f});
+  } else {
+    AddFacingEllipsoid(b, radii, 8, {0.f});
+  }
   return b.Build();
 }
 
-std::unique_ptr<eng::Mesh> PopitLeg(bool distant) {
+std::unique_ptr<eng::Mesh> PopitLeg(Detail detail) {
   // A stubby leg from the ground up to 0.45 with a foot that sticks out in front.
   // A few pixels wide on screen: coarse rings still look round.
   MeshBuilder b;
-  AddCapsule(b, Vec3(0, 0.12f, 0), Vec3(0, 0.45f, 0), 0.08f, distant ? 6 : 8, 4);
-  AddSphere(b, Vec3(0, 0.075f, 0.06f), Vec3(0.13f, 0.075f, 0.19f), distant ? 6 : 10,
+  const bool distant = detail != Detail::Near, far = detail == Detail::Far;
+  AddCapsule(b, Vec3(0, 0.12f, 0), Vec3(0, 0.45f, 0), 0.08f, far ? 4 : distant ? 6 : 8, 4);
+  AddSphere(b, Vec3(0, 0.075f, 0.06f), Vec3(0.13f, 0.075f, 0.19f),
+            far       ? 4
+            : distant ? 6
+                      : 10,
             distant ? 4 : 6);
   return b.Build();
 }

@@ -27,9 +27,9 @@ std::unique_ptr<eng::Asset> DeathBody() {
   return gen::PopitDeathBody(S);
 }
 // The full-detail build of a mesh that also has a distant one.
-template <std::unique_ptr<eng::Mesh> (*F)(bool)>
+template <std::unique_ptr<eng::Mesh> (*F)(gen::Detail)>
 std::unique_ptr<eng::Asset> Near() {
-  return F(false);
+  return F(gen::Detail::Near);
 }
 template <bool Right>
 std::unique_ptr<eng::Asset> HandMesh() {
@@ -50,7 +50,7 @@ constexpr Named kMeshes[] = {
     {"generated/popit_death_star", &DeathBody<S::Star>},
     {"generated/pimple", &Near<gen::Pimple>},
     {"generated/googly_eye", &Near<gen::GooglyEye>},
-    {"generated/pupil", &Make<gen::Pupil>},
+    {"generated/pupil", &Near<gen::Pupil>},
     {"generated/popit_leg", &Near<gen::PopitLeg>},
     {"generated/coin", &Make<gen::Coin>},
     {"generated/hand_right", &HandMesh<true>},
@@ -61,10 +61,10 @@ constexpr Named kMeshes[] = {
     {"generated/platform", &Make<gen::Platform>},
     {"generated/lift", &Make<gen::Lift>},
     {"generated/tree", &Make<gen::Tree>},
-    {"generated/tree_trunk", &Make<gen::TreeTrunk>},
+    {"generated/tree_trunk", &Near<gen::TreeTrunk>},
     {"generated/tree_crown", &Near<gen::TreeCrown>},
-    {"generated/rock", &Make<gen::Rock>},
-    {"generated/bush", &Make<gen::Bush>},
+    {"generated/rock", &Near<gen::Rock>},
+    {"generated/bush", &Near<gen::Bush>},
     {"generated/cube", &Make<gen::Cube>},
     {"generated/sphere", &Make<gen::Sphere>},
     {"generated/cylinder", &Make<gen::Cylinder>},
@@ -87,19 +87,34 @@ namespace {
 
 struct Distant {
   const char* path;
-  float belowPixels;  // bounding radius on screen under which the coarse build draws
+  float belowPixels;  // bounding radius on screen under which this build draws
   std::unique_ptr<eng::Mesh> (*make)();
 };
 
+using D = gen::Detail;
+// Each mesh's coarse builds, finest first. A software rasteriser sets up every triangle of
+// every toy down the road each frame, and a bubble there is a few pixels across.
 const Distant kDistant[] = {
-    {"generated/pimple", 10.f, [] { return gen::Pimple(true); }},
-    {"generated/popit_square", 45.f, [] { return gen::PopitBody(S::Square, true); }},
-    {"generated/popit_circle", 45.f, [] { return gen::PopitBody(S::Circle, true); }},
-    {"generated/popit_heart", 45.f, [] { return gen::PopitBody(S::Heart, true); }},
-    {"generated/popit_star", 45.f, [] { return gen::PopitBody(S::Star, true); }},
-    {"generated/googly_eye", 12.f, [] { return gen::GooglyEye(true); }},
-    {"generated/popit_leg", 15.f, [] { return gen::PopitLeg(true); }},
-    {"generated/tree_crown", 30.f, [] { return gen::TreeCrown(true); }},
+    {"generated/pimple", 10.f, [] { return gen::Pimple(D::Distant); }},
+    {"generated/pimple", 4.f, [] { return gen::Pimple(D::Far); }},
+    {"generated/popit_square", 45.f, [] { return gen::PopitBody(S::Square, D::Distant); }},
+    {"generated/popit_square", 15.f, [] { return gen::PopitBody(S::Square, D::Far); }},
+    {"generated/popit_circle", 45.f, [] { return gen::PopitBody(S::Circle, D::Distant); }},
+    {"generated/popit_circle", 15.f, [] { return gen::PopitBody(S::Circle, D::Far); }},
+    {"generated/popit_heart", 45.f, [] { return gen::PopitBody(S::Heart, D::Distant); }},
+    {"generated/popit_heart", 15.f, [] { return gen::PopitBody(S::Heart, D::Far); }},
+    {"generated/popit_star", 45.f, [] { return gen::PopitBody(S::Star, D::Distant); }},
+    {"generated/popit_star", 15.f, [] { return gen::PopitBody(S::Star, D::Far); }},
+    {"generated/googly_eye", 12.f, [] { return gen::GooglyEye(D::Distant); }},
+    {"generated/googly_eye", 5.f, [] { return gen::GooglyEye(D::Far); }},
+    {"generated/pupil", 5.f, [] { return gen::Pupil(D::Distant); }},
+    {"generated/popit_leg", 15.f, [] { return gen::PopitLeg(D::Distant); }},
+    {"generated/popit_leg", 6.f, [] { return gen::PopitLeg(D::Far); }},
+    {"generated/tree_crown", 30.f, [] { return gen::TreeCrown(D::Distant); }},
+    {"generated/tree_crown", 12.f, [] { return gen::TreeCrown(D::Far); }},
+    {"generated/tree_trunk", 20.f, [] { return gen::TreeTrunk(D::Distant); }},
+    {"generated/rock", 20.f, [] { return gen::Rock(D::Distant); }},
+    {"generated/bush", 25.f, [] { return gen::Bush(D::Distant); }},
 };
 
 }  // namespace
@@ -110,12 +125,13 @@ const eng::Mesh* DistantVersion(const eng::Mesh& mesh, float pixelRadius) {
     for (const Distant& d : kDistant) out.push_back(d.make());
     return out;
   }();
+  const eng::Mesh* chosen = nullptr;
   for (size_t i = 0; i < std::size(kDistant); ++i) {
-    if (mesh.path() == kDistant[i].path) {
-      return pixelRadius < kDistant[i].belowPixels ? built[i].get() : nullptr;
-    }
+    if (mesh.path() != kDistant[i].path) continue;
+    if (!(pixelRadius < kDistant[i].belowPixels)) break;  // the finer builds come first
+    chosen = built[i].get();
   }
-  return nullptr;
+  return chosen;
 }
 
 std::span<const char* const> ProceduralMeshPaths() {

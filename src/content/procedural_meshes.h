@@ -41,8 +41,9 @@ namespace content {
 void RegisterProceduralMeshes();
 
 // A coarser build of a generated mesh with the same blend shapes, for an object whose bounds
-// are `pixelRadius` pixels in radius on screen (bubbles and bodies far down the road); null
-// when the mesh has none or needs its full detail at that size. Built once per process.
+// are `pixelRadius` pixels in radius on screen (bubbles, toys and trees far down the road):
+// the coarsest that is fine enough at that size, or null when the mesh has none or needs
+// its full detail there. Built once per process.
 const eng::Mesh* DistantVersion(const eng::Mesh& mesh, float pixelRadius);
 
 // Every registered path, for tools and tests that walk them all.

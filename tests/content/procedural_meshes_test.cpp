@@ -201,8 +201,21 @@ TEST_F(ProceduralMeshesTest, DistantVersionsAreCoarserAlikesDrawnOnlyWhenSmall) 
       {"generated/popit_leg", 5, true},
       {"generated/tree_crown", 10, true},
       {"generated/tree_crown", 100, false},
-      {"generated/pupil", 1, false},
+      {"generated/pupil", 1, true},
+      {"generated/pupil", 10, false},
       {"generated/popit_death_star", 1, false},
+      // The far builds, under the distant ones' sizes.
+      {"generated/pimple", 2, true},
+      {"generated/popit_heart", 10, true},
+      {"generated/popit_star", 10, true},
+      {"generated/googly_eye", 2, true},
+      {"generated/popit_leg", 2, true},
+      {"generated/tree_crown", 5, true},
+      {"generated/tree_trunk", 5, true},
+      {"generated/tree_trunk", 40, false},
+      {"generated/rock", 10, true},
+      {"generated/rock", 50, false},
+      {"generated/bush", 10, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " at " + std::to_string(c.pixelRadius));
@@ -217,6 +230,25 @@ TEST_F(ProceduralMeshesTest, DistantVersionsAreCoarserAlikesDrawnOnlyWhenSmall) 
     const float tolerance = 0.04f * glm::length(m->bounds().size());
     EXPECT_NEAR(glm::length(d->bounds().min - m->bounds().min), 0.f, tolerance);
     EXPECT_NEAR(glm::length(d->bounds().max - m->bounds().max), 0.f, tolerance);
+  }
+  // Smaller on screen never draws more triangles: the builds go coarser in order.
+  for (const char* path : {"generated/pimple", "generated/popit_heart", "generated/popit_circle",
+                           "generated/googly_eye", "generated/popit_leg", "generated/tree_crown"}) {
+    SCOPED_TRACE(path);
+    const Mesh* m = Load(path);
+    ASSERT_TRUE(m);
+    size_t last = m->triangles().size();
+    int builds = 0;
+    const Mesh* previous = m;
+    for (float radius = 60.f; radius >= 1.f; radius -= 0.5f) {
+      const Mesh* d = content::DistantVersion(*m, radius);
+      const Mesh* drawn = d ? d : m;
+      EXPECT_LE(drawn->triangles().size(), last) << "at " << radius;
+      last = drawn->triangles().size();
+      if (drawn != previous) ++builds;
+      previous = drawn;
+    }
+    EXPECT_EQ(builds, 2) << "a distant and a far build";
   }
 }
 
@@ -249,12 +281,13 @@ TEST_F(ProceduralMeshesTest, DeathBodySquashesDownAndSpreadsSideways) {
 TEST(ProceduralOutlines, EveryToyOutlineIsSeenWholeFromItsCentre) {
   // The faces are fans from (0, 1.2): an outline that folds back past the centre would
   // draw overlapping triangles on the face.
+  using content::gen::Detail;
   using content::gen::Silhouette;
-  for (const bool distant : {false, true}) {
+  for (const Detail detail : {Detail::Near, Detail::Distant, Detail::Far}) {
     for (Silhouette s :
          {Silhouette::Square, Silhouette::Circle, Silhouette::Heart, Silhouette::Star}) {
-      SCOPED_TRACE(static_cast<int>(s) + (distant ? 10 : 0));
-      const std::vector<glm::vec2> o = content::gen::Outline(s, distant);
+      SCOPED_TRACE(static_cast<int>(s) + 10 * static_cast<int>(detail));
+      const std::vector<glm::vec2> o = content::gen::Outline(s, detail);
       ASSERT_GE(o.size(), 16u);
       for (size_t i = 0; i < o.size(); ++i) {
         const glm::vec2 a = o[i] - glm::vec2(0, 1.2f),
