@@ -1,7 +1,7 @@
 // Many copies of one mesh with one material that live outside the scene objects: things that
 // come and go by the hundred (coins in flight) and need no components of their own. A batch
 // holds their world placements in contiguous arrays, written by whoever owns the batch, and
-// the renderer draws each batch with one instanced draw (render/scene_renderer.h), culled
+// the renderer draws each batch in one draw (render/scene_renderer.h), culled
 // and lit like any mesh of the scenes.
 //
 // The world keeps the batches (`World::instanceBatches()`); an owner makes one with `Add`

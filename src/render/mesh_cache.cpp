@@ -1,6 +1,8 @@
 #include "render/mesh_cache.h"
 
+#include <algorithm>
 #include <span>
+#include <type_traits>
 
 #include "engine/mesh.h"
 
@@ -50,53 +52,76 @@ void SetArray(GLuint attribute, GLint size, GLsizeiptr offset, GLsizeiptr bytes)
   }
 }
 
-void UploadArrays(GpuMesh& gpu, std::span<const eng::Vec3> positions,
-                  std::span<const eng::Vec3> normals, std::span<const eng::Vec2> uv,
-                  std::span<const eng::Vec3> shapePositions,
-                  std::span<const eng::Vec3> shapeNormals, std::span<const uint32_t> indices,
-                  GLenum usage) {
-  gpu.uploaded = true;
-  gpu.vertexCount = static_cast<uint32_t>(positions.size());
-  gpu.indexCount = positions.empty() ? 0 : static_cast<uint32_t>(indices.size());
-  if (gpu.indexCount == 0) return;
-  if (normals.size() != positions.size()) normals = {};
-  if (uv.size() != positions.size()) uv = {};
-  if (shapePositions.size() != positions.size()) shapePositions = {};
-  if (shapeNormals.size() != positions.size() || shapePositions.empty()) shapeNormals = {};
-  if (!gpu.vao) {
-    glGenVertexArrays(1, &gpu.vao);
-    glBindVertexArray(gpu.vao);
-    // The instance rows are pointed at the frame's buffer before each draw (BindInstances).
-    for (GLuint a = kInstanceAttribute; a < kInstanceAttribute + 6; ++a) {
-      glEnableVertexAttribArray(a);
-      glVertexAttribDivisor(a, 1);
-    }
-  }
-  if (!gpu.vbo) glGenBuffers(1, &gpu.vbo);
-  if (!gpu.ibo) glGenBuffers(1, &gpu.ibo);
+struct Arrays {
+  std::span<const eng::Vec3> positions, normals;
+  std::span<const eng::Vec2> uv;
+  std::span<const eng::Vec3> shapePositions, shapeNormals;
+  std::span<const float> copy;
+  std::span<const uint32_t> indices;
+};
 
-  glBindVertexArray(gpu.vao);
-  glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
-  const GLsizeiptr posBytes = Bytes(positions), norBytes = Bytes(normals), uvBytes = Bytes(uv),
-                   shapeBytes = Bytes(shapePositions), shapeNorBytes = Bytes(shapeNormals);
+// Fills `buffers` (making them on first use) with `a`; an array whose size is not the
+// positions' is left off, so the shader reads its attribute's constant.
+void UploadArrays(GpuBuffers& buffers, Arrays a, GLenum usage) {
+  const size_t n = a.positions.size();
+  if (a.normals.size() != n) a.normals = {};
+  if (a.uv.size() != n) a.uv = {};
+  if (a.shapePositions.size() != n) a.shapePositions = {};
+  if (a.shapeNormals.size() != n || a.shapePositions.empty()) a.shapeNormals = {};
+  if (a.copy.size() != n) a.copy = {};
+  if (!buffers.vao) glGenVertexArrays(1, &buffers.vao);
+  if (!buffers.vbo) glGenBuffers(1, &buffers.vbo);
+  if (!buffers.ibo) glGenBuffers(1, &buffers.ibo);
+
+  glBindVertexArray(buffers.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, buffers.vbo);
+  const GLsizeiptr posBytes = Bytes(a.positions), norBytes = Bytes(a.normals),
+                   uvBytes = Bytes(a.uv), shapeBytes = Bytes(a.shapePositions),
+                   shapeNorBytes = Bytes(a.shapeNormals), copyBytes = Bytes(a.copy);
   const GLsizeiptr norAt = posBytes, uvAt = norAt + norBytes, shapeAt = uvAt + uvBytes,
-                   shapeNorAt = shapeAt + shapeBytes;
-  glBufferData(GL_ARRAY_BUFFER, shapeNorAt + shapeNorBytes, nullptr, usage);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, posBytes, positions.data());
-  if (norBytes) glBufferSubData(GL_ARRAY_BUFFER, norAt, norBytes, normals.data());
-  if (uvBytes) glBufferSubData(GL_ARRAY_BUFFER, uvAt, uvBytes, uv.data());
-  if (shapeBytes) glBufferSubData(GL_ARRAY_BUFFER, shapeAt, shapeBytes, shapePositions.data());
+                   shapeNorAt = shapeAt + shapeBytes, copyAt = shapeNorAt + shapeNorBytes;
+  glBufferData(GL_ARRAY_BUFFER, copyAt + copyBytes, nullptr, usage);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, posBytes, a.positions.data());
+  if (norBytes) glBufferSubData(GL_ARRAY_BUFFER, norAt, norBytes, a.normals.data());
+  if (uvBytes) glBufferSubData(GL_ARRAY_BUFFER, uvAt, uvBytes, a.uv.data());
+  if (shapeBytes) glBufferSubData(GL_ARRAY_BUFFER, shapeAt, shapeBytes, a.shapePositions.data());
   if (shapeNorBytes) {
-    glBufferSubData(GL_ARRAY_BUFFER, shapeNorAt, shapeNorBytes, shapeNormals.data());
+    glBufferSubData(GL_ARRAY_BUFFER, shapeNorAt, shapeNorBytes, a.shapeNormals.data());
   }
+  if (copyBytes) glBufferSubData(GL_ARRAY_BUFFER, copyAt, copyBytes, a.copy.data());
   SetArray(kPositionAttribute, 3, 0, posBytes);
   SetArray(kNormalAttribute, 3, norAt, norBytes);
   SetArray(kUvAttribute, 2, uvAt, uvBytes);
   SetArray(kShapePositionAttribute, 3, shapeAt, shapeBytes);
   SetArray(kShapeNormalAttribute, 3, shapeNorAt, shapeNorBytes);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.ibo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, Bytes(indices), indices.data(), GL_STATIC_DRAW);
+  SetArray(kCopyAttribute, 1, copyAt, copyBytes);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, Bytes(a.indices), a.indices.data(), GL_STATIC_DRAW);
   glBindVertexArray(0);
+}
+
+void DeleteBuffers(GpuBuffers& b) {
+  if (b.vao) glDeleteVertexArrays(1, &b.vao);
+  if (b.vbo) glDeleteBuffers(1, &b.vbo);
+  if (b.ibo) glDeleteBuffers(1, &b.ibo);
+  b = GpuBuffers{};
+}
+
+// Fills `gpu` with one copy of the arrays; its run of copies no longer matches them.
+void UploadMesh(GpuMesh& gpu, const Arrays& a, GLenum usage) {
+  gpu.uploaded = true;
+  gpu.vertexCount = static_cast<uint32_t>(a.positions.size());
+  gpu.indexCount = a.positions.empty() ? 0 : static_cast<uint32_t>(a.indices.size());
+  DeleteBuffers(gpu.run);
+  gpu.copies = 0;
+  if (gpu.indexCount == 0) return;
+  UploadArrays(gpu, a, usage);
+}
+
+std::span<const eng::Vec3> GpuShape(const eng::Mesh& mesh, bool normals) {
+  if (!BlendsOnGpu(mesh)) return {};
+  return normals ? std::span<const eng::Vec3>(mesh.blendShape(0).deltaNormals)
+                 : std::span<const eng::Vec3>(mesh.blendShape(0).deltaVertices);
 }
 
 }  // namespace
@@ -106,13 +131,51 @@ bool BlendsOnGpu(const eng::Mesh& mesh) {
 }
 
 void Upload(GpuMesh& gpu, const eng::Mesh& mesh) {
-  std::span<const eng::Vec3> shape, shapeNormals;
-  if (BlendsOnGpu(mesh)) {
-    shape = mesh.blendShape(0).deltaVertices;
-    shapeNormals = mesh.blendShape(0).deltaNormals;
+  UploadMesh(gpu,
+             Arrays{mesh.vertices(),
+                    mesh.normals(),
+                    mesh.uv(),
+                    GpuShape(mesh, false),
+                    GpuShape(mesh, true),
+                    {},
+                    mesh.triangles()},
+             GL_STATIC_DRAW);
+}
+
+uint32_t CopiesFor(uint32_t vertexCount) {
+  if (vertexCount == 0) return 0;
+  const uint32_t n = std::min(kMaxCopies, kCopiesVertexBudget / vertexCount);
+  return n >= 2 ? n : 0;
+}
+
+void UploadCopies(GpuMesh& gpu, const eng::Mesh& mesh) {
+  const uint32_t n = CopiesFor(gpu.vertexCount);
+  if (n == 0 || gpu.indexCount == 0 || mesh.vertexCount() != gpu.vertexCount) return;
+  const size_t v = gpu.vertexCount;
+  // Made once per mesh, not per frame.
+  auto repeat = [n](auto source) {
+    using T = typename decltype(source)::value_type;
+    std::vector<std::remove_const_t<T>> out;
+    out.reserve(source.size() * n);
+    for (uint32_t c = 0; c < n; ++c) out.insert(out.end(), source.begin(), source.end());
+    return out;
+  };
+  const auto positions = repeat(std::span<const eng::Vec3>(mesh.vertices()));
+  const auto normals = repeat(std::span<const eng::Vec3>(mesh.normals()));
+  const auto uv = repeat(std::span<const eng::Vec2>(mesh.uv()));
+  const auto shape = repeat(GpuShape(mesh, false));
+  const auto shapeNormals = repeat(GpuShape(mesh, true));
+  std::vector<float> copy(v * n);
+  std::vector<uint32_t> indices;
+  indices.reserve(static_cast<size_t>(gpu.indexCount) * n);
+  const std::vector<uint32_t>& one = mesh.triangles();
+  for (uint32_t c = 0; c < n; ++c) {
+    std::fill_n(copy.begin() + static_cast<std::ptrdiff_t>(c * v), v, static_cast<float>(c));
+    for (uint32_t i : one) indices.push_back(i + static_cast<uint32_t>(c * v));
   }
-  UploadArrays(gpu, mesh.vertices(), mesh.normals(), mesh.uv(), shape, shapeNormals,
-               mesh.triangles(), GL_STATIC_DRAW);
+  UploadArrays(gpu.run, Arrays{positions, normals, uv, shape, shapeNormals, copy, indices},
+               GL_STATIC_DRAW);
+  gpu.copies = n;
 }
 
 void UploadDeformed(GpuMesh& gpu, const eng::SkinnedMeshRenderer& renderer, const eng::Mesh& mesh,
@@ -120,7 +183,8 @@ void UploadDeformed(GpuMesh& gpu, const eng::SkinnedMeshRenderer& renderer, cons
   const std::vector<eng::Vec3>& positions = renderer.CurrentVertices();
   const std::vector<eng::Vec3>& normals = renderer.CurrentNormals();
   if (full || positions.size() != gpu.vertexCount) {
-    UploadArrays(gpu, positions, normals, mesh.uv(), {}, {}, mesh.triangles(), GL_DYNAMIC_DRAW);
+    UploadMesh(gpu, Arrays{positions, normals, mesh.uv(), {}, {}, {}, mesh.triangles()},
+               GL_DYNAMIC_DRAW);
     return;
   }
   if (gpu.indexCount == 0) return;
@@ -151,21 +215,10 @@ bool WeightsChanged(GpuMesh& gpu, const eng::SkinnedMeshRenderer& renderer) {
   return changed;
 }
 
-void BindInstances(GLuint buffer, size_t first) {
-  glBindBuffer(GL_ARRAY_BUFFER, buffer);
-  constexpr GLsizei kStride = sizeof(MeshInstance);
-  for (GLuint row = 0; row < 6; ++row) {
-    const size_t at = first * sizeof(MeshInstance) + row * sizeof(eng::Vec4);
-    glVertexAttribPointer(kInstanceAttribute + row, 4, GL_FLOAT, GL_FALSE, kStride,
-                          Offset(static_cast<GLsizeiptr>(at)));
-  }
-}
-
 void Delete(GpuMesh& gpu) {
-  if (gpu.vao) glDeleteVertexArrays(1, &gpu.vao);
-  if (gpu.vbo) glDeleteBuffers(1, &gpu.vbo);
-  if (gpu.ibo) glDeleteBuffers(1, &gpu.ibo);
-  gpu.vao = gpu.vbo = gpu.ibo = 0;
+  DeleteBuffers(gpu);
+  DeleteBuffers(gpu.run);
+  gpu.copies = 0;
   gpu.indexCount = 0;
   gpu.uploaded = false;
 }

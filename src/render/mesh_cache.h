@@ -11,11 +11,17 @@
 //
 // A mesh with exactly one blend shape (a bubble's "Push") keeps that shape's offsets in its
 // shared copy, and each draw mixes them in on the GPU by a per-instance weight, so every
-// object showing it draws from the same buffers and many of them go out in one instanced
-// call. Meshes with more shapes are deformed on the CPU into a per-object copy.
+// object showing it draws from the same buffers and many of them go out in one call.
+// Meshes with more shapes are deformed on the CPU into a per-object copy.
+//
+// A small mesh that many objects show also gets a run of copies of itself in one set of
+// buffers (`UploadCopies`), each vertex carrying its copy's number: a batch of them goes out
+// as one plain draw, each copy reading its object's record by that number. A software
+// rasteriser runs its whole pipeline once per instance of an instanced draw, and a few
+// hundred bubbles, eyes and trees cost it more than all their triangles.
 //
 // The bookkeeping (`Use`, `Purge`, `Forget`) touches no GL, so tests run it without a
-// context; `Upload`, `UploadDeformed`, `BindInstances` and `Delete` need the context.
+// context; `Upload`, `UploadDeformed`, `UploadCopies` and `Delete` need the context.
 #pragma once
 
 #include <cstdint>
@@ -60,28 +66,42 @@ MeshStamp StampOf(const eng::Mesh& mesh);
 uint64_t OwnerOf(uint32_t handleIndex, uint32_t handleGeneration);
 
 // Vertex attributes: 0 position, 1 normal, 2 uv, 3 and 4 the offsets of the shape mixed on
-// the GPU (position, normal), 5 to 10 the per-instance rows of MeshInstance.
+// the GPU (position, normal), 5 the copy's number in a run of copies (0 elsewhere).
 inline constexpr GLuint kShapePositionAttribute = 3;
 inline constexpr GLuint kShapeNormalAttribute = 4;
-inline constexpr GLuint kInstanceAttribute = 5;
+inline constexpr GLuint kCopyAttribute = 5;
 
-// One drawn object as the instanced mesh program reads it: the rows of its affine model
-// matrix and of its normal matrix; normal[0].w carries the GPU shape's weight, 0..1.
+// One drawn object as the mesh program reads it (six texels of the frame's record texture):
+// the rows of its affine model matrix and of its normal matrix; normal[0].w carries the GPU
+// shape's weight, 0..1.
 struct MeshInstance {
   eng::Vec4 model[3];
   eng::Vec4 normal[3];
 };
 
+// A run of copies is at most this many, and this many vertices in all.
+inline constexpr uint32_t kMaxCopies = 64;
+inline constexpr uint32_t kCopiesVertexBudget = 16384;
+// How many copies of a mesh of `vertexCount` vertices a run holds; below 2 it gets none.
+uint32_t CopiesFor(uint32_t vertexCount);
+
 // Whether the GPU mixes `mesh`'s blend shape (it has exactly one), so one shared copy serves
 // every weight.
 bool BlendsOnGpu(const eng::Mesh& mesh);
 
-struct GpuMesh {
+// One set of GL buffers: a vertex array over one vertex buffer and one index buffer.
+struct GpuBuffers {
   GLuint vao = 0;
-  GLuint vbo = 0;  // positions, normals, uv, then the GPU shape's offsets (when present)
+  // Positions, normals, uv, the GPU shape's offsets and copy numbers, each when present.
+  GLuint vbo = 0;
   GLuint ibo = 0;
-  uint32_t indexCount = 0;
+};
+
+struct GpuMesh : GpuBuffers {
+  uint32_t indexCount = 0;  // of one copy
   uint32_t vertexCount = 0;
+  GpuBuffers run;       // the run of copies, once UploadCopies made it
+  uint32_t copies = 0;  // in `run`; 0 until then
   MeshStamp stamp;
   uint64_t lastFrame = 0;
   bool uploaded = false;       // false: the buffers hold nothing of the stamp yet
@@ -134,9 +154,9 @@ void UploadDeformed(GpuMesh& gpu, const eng::SkinnedMeshRenderer& renderer, cons
 // True (and the stored copy refreshed) when the renderer's weights differ from those that
 // `gpu` last uploaded. CPU only.
 bool WeightsChanged(GpuMesh& gpu, const eng::SkinnedMeshRenderer& renderer);
-// Points the instance attributes of the bound vertex array at `buffer`, MeshInstance
-// records from index `first` on.
-void BindInstances(GLuint buffer, size_t first);
+// Makes `gpu`'s run of copies of `mesh` (what Upload put in `gpu`), CopiesFor its size; a
+// mesh too large for two copies gets none. Upload again drops the run.
+void UploadCopies(GpuMesh& gpu, const eng::Mesh& mesh);
 void Delete(GpuMesh& gpu);
 
 }  // namespace render

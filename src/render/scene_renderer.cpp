@@ -182,8 +182,8 @@ bool SceneRenderer::Init(std::string& error) {
   }
   sky_.Init();
   particles_.Init();
-  if (!instanceBuffer_) glGenBuffers(1, &instanceBuffer_);
-  instanceCapacity_ = 0;
+  if (!instanceTexture_) glGenTextures(1, &instanceTexture_);
+  instanceRows_ = 0;
   ready_ = true;
   return true;
 }
@@ -213,11 +213,12 @@ const std::string* SceneRenderer::Error() const {
   return particles_.Error();
 }
 
-void SceneRenderer::Add(const GpuMesh& mesh, const eng::Material* material, const ObjectMatrices& m,
-                        float blend, eng::World& world, TextureCache& textures, eng::Vec3 eye,
-                        eng::Vec3 forward) {
+void SceneRenderer::Add(GpuMesh& mesh, const eng::Mesh& source, const eng::Material* material,
+                        const ObjectMatrices& m, float blend, eng::World& world,
+                        TextureCache& textures, eng::Vec3 eye, eng::Vec3 forward) {
   DrawItem& item = items_.emplace_back();
   item.mesh = &mesh;
+  item.source = &source;
   item.material = material;
   item.surface = ReadSurface(material);
   eng::AssetDatabase& assets = world.assets();
@@ -290,7 +291,7 @@ void SceneRenderer::Gather(eng::World& world, TextureCache& textures, const Frus
           GpuMesh& gpu = cache_.Use(MeshKey{mesh, owner}, StampOf(*mesh), frame_, upload);
           if (upload) Upload(gpu, *mesh);
           if (gpu.indexCount == 0) continue;
-          Add(gpu, renderer.material(), matrices, 0.f, world, textures, eye, forward);
+          Add(gpu, *mesh, renderer.material(), matrices, 0.f, world, textures, eye, forward);
         } else {
           const auto& renderer = static_cast<const eng::SkinnedMeshRenderer&>(*component);
           const eng::Mesh* mesh = renderer.sharedMesh();
@@ -305,7 +306,7 @@ void SceneRenderer::Gather(eng::World& world, TextureCache& textures, const Frus
             GpuMesh& gpu = cache_.Use(MeshKey{mesh, 0}, StampOf(*mesh), frame_, upload);
             if (upload) Upload(gpu, *mesh);
             if (gpu.indexCount == 0) continue;
-            Add(gpu, renderer.material(), matrices, renderer.GetBlendShapeWeight(0), world,
+            Add(gpu, *mesh, renderer.material(), matrices, renderer.GetBlendShapeWeight(0), world,
                 textures, eye, forward);
             continue;
           }
@@ -315,7 +316,7 @@ void SceneRenderer::Gather(eng::World& world, TextureCache& textures, const Frus
           const bool moved = WeightsChanged(gpu, renderer);
           if (upload || moved) UploadDeformed(gpu, renderer, *mesh, upload);
           if (gpu.indexCount == 0) continue;
-          Add(gpu, renderer.material(), matrices, 0.f, world, textures, eye, forward);
+          Add(gpu, *mesh, renderer.material(), matrices, 0.f, world, textures, eye, forward);
         }
       }
     }
@@ -338,25 +339,39 @@ void SceneRenderer::Gather(eng::World& world, TextureCache& textures, const Frus
       float radius;
       BoundingSphere(mesh->bounds(), model, center, radius);
       if (!SphereVisible(frustum, center, radius)) continue;
-      Add(gpu, batch->material, matrices, 0.f, world, textures, eye, forward);
+      Add(gpu, *mesh, batch->material, matrices, 0.f, world, textures, eye, forward);
     }
   }
 }
 
 void SceneRenderer::UploadInstances() {
-  instances_.resize(order_.size());
+  const size_t rows = (order_.size() + kInstancesPerRow - 1) / kInstancesPerRow;
+  instances_.resize(rows * kInstancesPerRow);
   for (size_t i = 0; i < order_.size(); ++i) instances_[i] = items_[order_[i]].instance;
-  if (instances_.empty()) return;
-  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-  if (instances_.size() > instanceCapacity_) {
-    instanceCapacity_ = std::max<size_t>(256, instances_.size() * 2);
+  if (rows == 0) return;
+  constexpr GLsizei kWidth = kInstancesPerRow * sizeof(MeshInstance) / sizeof(eng::Vec4);
+  glActiveTexture(GL_TEXTURE0 + kInstanceTextureUnit);
+  glBindTexture(GL_TEXTURE_2D, instanceTexture_);
+  if (static_cast<int>(rows) > instanceRows_) {
+    instanceRows_ = std::max<int>(4, static_cast<int>(rows) * 2);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, kWidth, instanceRows_, 0, GL_RGBA, GL_FLOAT,
+                 nullptr);
+    // Read with texelFetch; float textures filter only with an extension.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   }
-  // A fresh store each frame lets the driver keep drawing last frame's from the old one.
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_ * sizeof(MeshInstance)),
-               nullptr, GL_STREAM_DRAW);
-  glBufferSubData(GL_ARRAY_BUFFER, 0,
-                  static_cast<GLsizeiptr>(instances_.size() * sizeof(MeshInstance)),
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kWidth, static_cast<GLsizei>(rows), GL_RGBA, GL_FLOAT,
                   instances_.data());
+  glActiveTexture(GL_TEXTURE0);
+}
+
+void SceneRenderer::MakeCopies() {
+  for (const DrawBatch& batch : batches_) {
+    if (batch.count < 2) continue;
+    const DrawItem& item = items_[order_[batch.first]];
+    GpuMesh& gpu = *item.mesh;
+    if (gpu.copies == 0 && CopiesFor(gpu.vertexCount) > 0) UploadCopies(gpu, *item.source);
+  }
 }
 
 void SceneRenderer::DrawBatches(size_t begin, size_t end, const eng::Mat4& viewProjection,
@@ -412,12 +427,25 @@ void SceneRenderer::DrawBatches(size_t begin, size_t end, const eng::Mat4& viewP
     }
     glUniform4f(prog.color, s.color.r, s.color.g, s.color.b, s.color.a);
     glUniform4f(prog.surface, s.specular, Shininess(s.smoothness), s.rim, s.emission);
-    glBindVertexArray(item.mesh->vao);
-    BindInstances(instanceBuffer_, batch.first);
-    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(item.mesh->indexCount),
-                            GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(batch.count));
+    const GpuMesh& mesh = *item.mesh;
+    stats.triangles += static_cast<int>(mesh.indexCount / 3 * batch.count);
+    if (batch.count > 1 && mesh.copies > 1) {
+      glBindVertexArray(mesh.run.vao);
+      for (uint32_t done = 0; done < batch.count;) {
+        const uint32_t n = std::min(mesh.copies, batch.count - done);
+        glUniform1i(prog.instanceBase, static_cast<GLint>(batch.first + done));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh.indexCount * n), GL_UNSIGNED_INT,
+                       nullptr);
+        ++stats.drawCalls;
+        done += n;
+      }
+      continue;
+    }
+    glBindVertexArray(mesh.vao);
+    glUniform1i(prog.instanceBase, static_cast<GLint>(batch.first));
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(mesh.indexCount), GL_UNSIGNED_INT,
+                            nullptr, static_cast<GLsizei>(batch.count));
     ++stats.drawCalls;
-    stats.triangles += static_cast<int>(item.mesh->indexCount / 3 * batch.count);
   }
   glBindVertexArray(0);
 }
@@ -456,6 +484,7 @@ void SceneRenderer::Draw(eng::World& world, int width, int height, int screenWid
 
   const size_t opaqueBatches = PlanDraws(items_, order_, batches_);
   UploadInstances();
+  MakeCopies();
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
@@ -466,6 +495,10 @@ void SceneRenderer::Draw(eng::World& world, int width, int height, int screenWid
   glVertexAttrib2f(2, 0.f, 0.f);
   glVertexAttrib3f(kShapePositionAttribute, 0.f, 0.f, 0.f);
   glVertexAttrib3f(kShapeNormalAttribute, 0.f, 0.f, 0.f);
+  glVertexAttrib1f(kCopyAttribute, 0.f);
+  glActiveTexture(GL_TEXTURE0 + kInstanceTextureUnit);
+  glBindTexture(GL_TEXTURE_2D, instanceTexture_);
+  glActiveTexture(GL_TEXTURE0);
   for (bool& set : programFrameSet_) set = false;
   DrawBatches(0, opaqueBatches, viewProjection, lighting, stats);
 
@@ -496,8 +529,8 @@ void SceneRenderer::Draw(eng::World& world, int width, int height, int screenWid
 
 void SceneRenderer::ContextLost() {
   for (MeshProgram& p : programs_) p.Forget();
-  instanceBuffer_ = 0;
-  instanceCapacity_ = 0;
+  instanceTexture_ = 0;
+  instanceRows_ = 0;
   sky_.ContextLost();
   particles_.ContextLost();
   cache_.Forget();
@@ -506,9 +539,9 @@ void SceneRenderer::ContextLost() {
 
 void SceneRenderer::Release() {
   for (MeshProgram& p : programs_) p.Release();
-  if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
-  instanceBuffer_ = 0;
-  instanceCapacity_ = 0;
+  if (instanceTexture_) glDeleteTextures(1, &instanceTexture_);
+  instanceTexture_ = 0;
+  instanceRows_ = 0;
   sky_.Release();
   particles_.Release();
   cache_.ForEach([](GpuMesh& gpu) { Delete(gpu); });

@@ -12,11 +12,15 @@
 // grey and nothing else is drawn.
 //
 // Objects that show the same mesh with the same material and state (the bubbles of a
-// colour, eyes, legs, trees) go out as one instanced draw: every call has a fixed cost in
-// the driver, and in the browser another in its checks, which a battle's few hundred
-// small meshes would pay each frame. The engine's instance batches (instance_batch.h: the
-// coins in flight) join the same plan, so each goes out as one instanced draw. A bubble or body
-// small on screen draws its generated mesh's distant version (content/procedural_meshes.h).
+// colour, eyes, legs, trees) go out as one draw: every call has a fixed cost in the driver,
+// and in the browser another in its checks, which a battle's few hundred small meshes would
+// pay each frame. Each object's matrices are a record in the frame's record texture, which
+// the vertex shader reads by the record's number. A small mesh goes out as a run of copies
+// of itself in one plain draw (mesh_cache.h, UploadCopies): a software rasteriser runs its
+// whole pipeline once per instance of an instanced draw. Larger ones go out instanced. The
+// engine's instance batches (instance_batch.h: the coins in flight) join the same plan. A
+// bubble, toy or tree small on screen draws its generated mesh's distant version
+// (content/procedural_meshes.h).
 //
 // GPU copies of meshes live in a MeshCache (mesh_cache.h) and upload again when a mesh's
 // version changes. A one-shape skinned renderer draws the shared copy with its weight per
@@ -80,14 +84,15 @@ Lighting LightingFor(const Environment& env, eng::Vec3 cameraPosition);
 // plain day's (the "_SkyTint" of scene_shaders.h); camera and fog stay the sky's.
 Lighting TintedLighting(const Lighting& sky, const Lighting& plainDay, float skyTint);
 
-// What the instanced program reads for one object; `blend` is the GPU shape's weight, 0..100.
+// What the mesh program reads for one object; `blend` is the GPU shape's weight, 0..100.
 MeshInstance InstanceOf(const ObjectMatrices& m, float blend);
 
 // One visible mesh of a frame.
 struct DrawItem {
   float depth = 0.f;  // along the view direction
   int variant = 0;
-  const GpuMesh* mesh = nullptr;
+  GpuMesh* mesh = nullptr;
+  const eng::Mesh* source = nullptr;  // what `mesh` was uploaded from
   const eng::Material* material = nullptr;
   Surface surface;
   GLuint baseMap = 0;
@@ -96,7 +101,7 @@ struct DrawItem {
   MeshInstance instance;
 };
 
-// A run of the draw order that goes out as one instanced call.
+// A run of the draw order that goes out as one call (or one per run of copies).
 struct DrawBatch {
   uint32_t first = 0;  // into the order
   uint32_t count = 0;
@@ -144,12 +149,15 @@ class SceneRenderer {
  private:
   void Gather(eng::World& world, TextureCache& textures, const Frustum& frustum, eng::Vec3 eye,
               eng::Vec3 forward);
-  void Add(const GpuMesh& mesh, const eng::Material* material, const ObjectMatrices& m, float blend,
-           eng::World& world, TextureCache& textures, eng::Vec3 eye, eng::Vec3 forward);
+  void Add(GpuMesh& mesh, const eng::Mesh& source, const eng::Material* material,
+           const ObjectMatrices& m, float blend, eng::World& world, TextureCache& textures,
+           eng::Vec3 eye, eng::Vec3 forward);
   // `mesh` or its distant version at the size its bounds show on screen.
   const eng::Mesh* Detailed(const eng::Mesh& mesh, eng::Vec3 center, float radius, eng::Vec3 eye,
                             eng::Vec3 forward) const;
   void UploadInstances();
+  // Gives every batch's small mesh its run of copies, once.
+  void MakeCopies();
   void DrawBatches(size_t begin, size_t end, const eng::Mat4& viewProjection,
                    const Lighting& lighting, RenderStats& stats);
 
@@ -160,9 +168,9 @@ class SceneRenderer {
   std::vector<DrawItem> items_;
   std::vector<uint32_t> order_;
   std::vector<DrawBatch> batches_;
-  std::vector<MeshInstance> instances_;  // in draw order
-  GLuint instanceBuffer_ = 0;
-  size_t instanceCapacity_ = 0;
+  std::vector<MeshInstance> instances_;  // in draw order, padded to whole texture rows
+  GLuint instanceTexture_ = 0;
+  int instanceRows_ = 0;  // the texture's
   std::vector<ParticleInstance> sprites_;
   float pixelsPerUnit_ = 1.f;
   uint64_t frame_ = 0;

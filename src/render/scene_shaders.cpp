@@ -27,19 +27,24 @@ layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec3 aShapePosition;  // offsets of the mesh's GPU shape, or zero
 layout(location = 4) in vec3 aShapeNormal;
-// Per instance: rows of the affine model matrix and of the normal matrix; iNormalX.w is the
-// shape's weight, 0..1.
-layout(location = 5) in vec4 iModelX;
-layout(location = 6) in vec4 iModelY;
-layout(location = 7) in vec4 iModelZ;
-layout(location = 8) in vec4 iNormalX;
-layout(location = 9) in vec3 iNormalY;
-layout(location = 10) in vec3 iNormalZ;
+layout(location = 5) in float aCopy;  // the copy's number in a run of copies, or zero
+// The frame's object records, six texels each and 128 to a row: the rows of the affine
+// model matrix and of the normal matrix; the fourth texel's w is the shape's weight, 0..1.
+uniform highp sampler2D uInstances;
+uniform int uInstanceBase;
 uniform mat4 uViewProj;
 out vec3 vWorldPos;
 out vec3 vNormal;
 out vec2 vUv;
 void main() {
+  int index = uInstanceBase + gl_InstanceID + int(aCopy);
+  ivec2 at = ivec2((index & 127) * 6, index >> 7);
+  vec4 iModelX = texelFetch(uInstances, at, 0);
+  vec4 iModelY = texelFetch(uInstances, at + ivec2(1, 0), 0);
+  vec4 iModelZ = texelFetch(uInstances, at + ivec2(2, 0), 0);
+  vec4 iNormalX = texelFetch(uInstances, at + ivec2(3, 0), 0);
+  vec3 iNormalY = texelFetch(uInstances, at + ivec2(4, 0), 0).xyz;
+  vec3 iNormalZ = texelFetch(uInstances, at + ivec2(5, 0), 0).xyz;
   vec4 local = vec4(aPosition + aShapePosition * iNormalX.w, 1.0);
   vec3 normal = aNormal + aShapeNormal * iNormalX.w;
   vWorldPos = vec3(dot(iModelX, local), dot(iModelY, local), dot(iModelZ, local));
@@ -185,9 +190,11 @@ bool MeshProgram::Ready() {
   fog = Uniform(id, "uFog");
   baseMap = Uniform(id, "uBaseMap");
   shadowMap = Uniform(id, "uShadowMap");
+  instanceBase = Uniform(id, "uInstanceBase");
   glUseProgram(id);
   glUniform1i(baseMap, 0);
   glUniform1i(shadowMap, 1);
+  glUniform1i(Uniform(id, "uInstances"), kInstanceTextureUnit);
   return true;
 }
 

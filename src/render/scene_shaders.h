@@ -86,13 +86,18 @@ struct Lighting {
   float fogStrength = 0.f;
 };
 
+// Texture units of the mesh programs: the base map, the shadow map, and the frame's object
+// records (MeshInstance, six RGBA32F texels each, 128 to a row).
+inline constexpr int kInstanceTextureUnit = 2;
+inline constexpr int kInstancesPerRow = 128;
+
 // One mesh program with the locations its draws set.
 struct MeshProgram {
   ShaderProgram program;
   GLuint id = 0;  // once Ready
   GLint viewProj = -1, color = -1, surface = -1, cameraPosition = -1, lightDirection = -1,
         lightColor = -1, ambientSky = -1, ambientGround = -1, fogColor = -1, fog = -1, baseMap = -1,
-        shadowMap = -1;
+        shadowMap = -1, instanceBase = -1;
 
   // Starts compiling the program of a variant (IsVariant) without waiting for it. False with
   // `error` set for an index that names no variant.

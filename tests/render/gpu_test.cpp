@@ -13,7 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include "content/mesh_gen.h"
+#include "engine/assets.h"
+#include "engine/camera.h"
+#include "engine/instance_batch.h"
 #include "engine/world.h"
+#include "render/mesh_cache.h"
 #include "render/renderer.h"
 
 namespace {
@@ -247,6 +252,88 @@ TEST_F(GpuTest, TheRendererStopsPollingShadersAfterItsFirstFrames) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glDeleteFramebuffers(1, &framebuffer);
   glDeleteRenderbuffers(1, &color);
+}
+
+// Draws `world` into a fresh 96 x 96 target with a depth buffer and returns its pixels.
+std::vector<uint8_t> DrawnPixels(render::Renderer& renderer, eng::World& world) {
+  constexpr int kSize = 96;
+  GLuint framebuffer = 0, buffers[2] = {};
+  glGenFramebuffers(1, &framebuffer);
+  glGenRenderbuffers(2, buffers);
+  glBindRenderbuffer(GL_RENDERBUFFER, buffers[0]);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kSize, kSize);
+  glBindRenderbuffer(GL_RENDERBUFFER, buffers[1]);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kSize, kSize);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, buffers[0]);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, buffers[1]);
+  renderer.Render(world, kSize, kSize);
+  std::vector<uint8_t> pixels(kSize * kSize * 4);
+  glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &framebuffer);
+  glDeleteRenderbuffers(2, buffers);
+  return pixels;
+}
+
+TEST_F(GpuTest, ManyCopiesOfASmallMeshDrawWhereEachOfThemWouldAlone) {
+  // 150 small boxes, more than a run of copies holds and than a row of the record texture:
+  // with one material they go out as runs of copies, with a material each (the same colour)
+  // each goes out on its own. Both pictures must be the same, pixel for pixel.
+  content::gen::MeshBuilder b;
+  content::gen::AddRoundedBox(b, eng::Vec3(0.f), eng::Vec3(0.6f), 0.f, 1);
+  const std::unique_ptr<eng::Mesh> box = b.Build();
+  ASSERT_GE(render::CopiesFor(static_cast<uint32_t>(box->vertexCount())), 2u);
+  constexpr int kBoxes = 150;
+  ASSERT_GT(kBoxes, static_cast<int>(render::kMaxCopies));
+  std::vector<eng::Material> materials(kBoxes);
+  for (eng::Material& m : materials) m.color = eng::Color{0.9f, 0.3f, 0.2f, 1.f};
+
+  std::vector<uint8_t> pictures[2];
+  int draws[2] = {};
+  for (const bool together : {true, false}) {
+    SCOPED_TRACE(together ? "one material" : "a material each");
+    eng::World world;
+    eng::SceneObject& eye = world.CreateObject("MainCamera");
+    eye.SetTag(eng::Camera::kMainCameraTag);
+    eye.AddComponent<eng::Camera>();
+    std::vector<eng::InstanceBatch*> batches;
+    for (int i = 0; i < kBoxes; ++i) {
+      if (together && i > 0) {
+        batches.push_back(batches.back());
+      } else {
+        eng::InstanceBatch& batch = world.instanceBatches().Add();
+        batch.mesh = box.get();
+        batch.material = &materials[together ? 0 : static_cast<size_t>(i)];
+        batches.push_back(&batch);
+      }
+      // A grid of 15 x 10 in front of the eye, each box turned its own way.
+      eng::InstanceBatch& batch = *batches.back();
+      batch.positions.push_back(
+          eng::Vec3(static_cast<float>(i % 15) - 7.f, static_cast<float>(i / 15) - 4.5f, 16.f));
+      batch.rotations.push_back(glm::angleAxis(0.1f * static_cast<float>(i), eng::Vec3(0, 1, 0)));
+      batch.scales.push_back(eng::Vec3(1.f));
+    }
+    render::Renderer renderer;
+    std::string error;
+    ASSERT_TRUE(renderer.Init(error)) << error;
+    ASSERT_TRUE(renderer.Finish(error)) << error;
+    const size_t i = together ? 0 : 1;
+    pictures[i] = DrawnPixels(renderer, world);
+    draws[i] = renderer.stats().drawCalls;
+    EXPECT_TRUE(renderer.error().empty()) << renderer.error();
+    renderer.Release();
+  }
+  // Three runs (64, 64, 22) against one draw per box, the sky's in both.
+  EXPECT_EQ(draws[1] - draws[0], kBoxes - 3);
+  ASSERT_EQ(pictures[0].size(), pictures[1].size());
+  size_t differ = 0, reddish = 0;
+  for (size_t p = 0; p < pictures[0].size(); p += 4) {
+    if (!std::equal(&pictures[0][p], &pictures[0][p + 4], &pictures[1][p])) ++differ;
+    if (pictures[0][p] > pictures[0][p + 1] + 40) ++reddish;
+  }
+  EXPECT_EQ(differ, 0u);
+  EXPECT_GT(reddish, pictures[0].size() / 4 / 5) << "the boxes cover a good part of the view";
 }
 
 }  // namespace

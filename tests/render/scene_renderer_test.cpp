@@ -112,10 +112,10 @@ TEST(SceneRendererCulling, PixelRadiusShrinksWithDistanceAndIsHugeAroundTheEye) 
 // ---- Draw order and batches -------------------------------------------------------------
 
 TEST(SceneRendererBatches, SharedMeshesAndMaterialsDrawTogetherInAnOrderThatStaysCorrect) {
-  const render::GpuMesh bubble, eye;
+  render::GpuMesh bubble, eye;
   const eng::Material mint, pink;
   struct Item {
-    const render::GpuMesh* mesh;
+    render::GpuMesh* mesh;
     const eng::Material* material;
     float depth;
     bool transparent = false;
