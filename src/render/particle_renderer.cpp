@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -72,25 +73,22 @@ void SortBackToFront(std::vector<ParticleInstance>& sprites, eng::Vec3 eye, eng:
 void ParticleRenderer::Init() {
   shader_.Start("particles", kParticleVertex, kParticleFragment);
   program_ = 0;
-
-  const float corners[] = {-0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &corners_);
-  glGenBuffers(1, &instances_);
+  glGenBuffers(1, &indices_);
+  glGenBuffers(1, &sprites_);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, corners_);
-  glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-  glBindBuffer(GL_ARRAY_BUFFER, instances_);
+  glBindBuffer(GL_ARRAY_BUFFER, sprites_);
   const GLsizei stride = sizeof(ParticleInstance);
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, nullptr);
-  glVertexAttribDivisor(1, 1);
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
                         reinterpret_cast<const void*>(offsetof(ParticleInstance, color)));
-  glVertexAttribDivisor(2, 1);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_);
   glBindVertexArray(0);
   capacity_ = 0;
 }
@@ -117,22 +115,41 @@ int ParticleRenderer::Draw(std::span<const ParticleInstance> sprites,
                            const eng::Mat4& viewProjection, eng::Vec3 cameraRight,
                            eng::Vec3 cameraUp) {
   if (sprites.empty() || !Ready()) return 0;
-  glBindBuffer(GL_ARRAY_BUFFER, instances_);
-  const GLsizeiptr bytes = static_cast<GLsizeiptr>(sprites.size() * sizeof(ParticleInstance));
+  glBindVertexArray(vao_);
   if (sprites.size() > capacity_) {
+    // The quads' corners and triangles never change: made again only for more quads.
     capacity_ = std::max<size_t>(256, sprites.size() * 2);
+    std::vector<float> corners;
+    std::vector<uint32_t> indices;
+    corners.reserve(capacity_ * 8);
+    indices.reserve(capacity_ * 6);
+    for (uint32_t q = 0; q < capacity_; ++q) {
+      corners.insert(corners.end(), {-0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f});
+      indices.insert(indices.end(), {4 * q, 4 * q + 1, 4 * q + 2, 4 * q + 2, 4 * q + 1, 4 * q + 3});
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, corners_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(corners.size() * sizeof(float)),
+                 corners.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+                 GL_STATIC_DRAW);
+    corners4_.reserve(capacity_ * 4);
   }
+  corners4_.clear();
+  for (const ParticleInstance& sprite : sprites) corners4_.insert(corners4_.end(), 4, sprite);
+  glBindBuffer(GL_ARRAY_BUFFER, sprites_);
   // A fresh store each frame lets the driver keep drawing last frame's from the old one.
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_ * sizeof(ParticleInstance)),
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_ * 4 * sizeof(ParticleInstance)),
                nullptr, GL_STREAM_DRAW);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, sprites.data());
+  glBufferSubData(GL_ARRAY_BUFFER, 0,
+                  static_cast<GLsizeiptr>(corners4_.size() * sizeof(ParticleInstance)),
+                  corners4_.data());
 
   glUseProgram(program_);
   glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, glm::value_ptr(viewProjection));
   glUniform3f(uRight_, cameraRight.x, cameraRight.y, cameraRight.z);
   glUniform3f(uUp_, cameraUp.x, cameraUp.y, cameraUp.z);
-  glBindVertexArray(vao_);
-  glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(sprites.size()));
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(sprites.size() * 6), GL_UNSIGNED_INT, nullptr);
   glBindVertexArray(0);
   return 1;
 }
@@ -140,7 +157,7 @@ int ParticleRenderer::Draw(std::span<const ParticleInstance> sprites,
 void ParticleRenderer::ContextLost() {
   shader_.Forget();
   program_ = 0;
-  vao_ = corners_ = instances_ = 0;
+  vao_ = corners_ = indices_ = sprites_ = 0;
   capacity_ = 0;
 }
 
@@ -148,7 +165,8 @@ void ParticleRenderer::Release() {
   shader_.Release();
   if (vao_) glDeleteVertexArrays(1, &vao_);
   if (corners_) glDeleteBuffers(1, &corners_);
-  if (instances_) glDeleteBuffers(1, &instances_);
+  if (indices_) glDeleteBuffers(1, &indices_);
+  if (sprites_) glDeleteBuffers(1, &sprites_);
   ContextLost();
 }
 

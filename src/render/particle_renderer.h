@@ -1,7 +1,8 @@
-// Particles as camera-facing soft round sprites, every system's particles in one instanced
-// draw call. The sprite is made in the fragment shader (a disc with a soft edge and a small
-// highlight), so no texture is needed. Drawn blended after the opaque meshes, farthest first,
-// with the depth test on and depth writes off.
+// Particles as camera-facing soft round sprites, every system's particles in one draw call,
+// as plain quads rather than instances (a software rasteriser runs its whole pipeline once
+// per instance, and a pop's burst is dozens). The sprite is made in the fragment shader (a disc
+// with a soft edge and a small highlight), so no texture is needed. Drawn blended after the opaque
+// meshes, farthest first, with the depth test on and depth writes off.
 //
 // A particle's size is its sprite's diameter in world units; its colour is the particle's
 // times the system material's colour. The last 30% of a particle's life fades it out and
@@ -54,9 +55,11 @@ class ParticleRenderer {
   ShaderProgram shader_;
   GLuint program_ = 0;  // once Ready
   GLuint vao_ = 0;
-  GLuint corners_ = 0;
-  GLuint instances_ = 0;
-  size_t capacity_ = 0;  // sprites the instance buffer holds
+  GLuint corners_ = 0;                      // each quad's four corners, for `capacity_` quads
+  GLuint indices_ = 0;                      // two triangles a quad
+  GLuint sprites_ = 0;                      // each sprite four times, once for each corner
+  size_t capacity_ = 0;                     // quads the corner and index buffers hold
+  std::vector<ParticleInstance> corners4_;  // the frame's sprites, four times each
   GLint uViewProj_ = -1, uRight_ = -1, uUp_ = -1;
 };
 
