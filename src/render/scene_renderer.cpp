@@ -165,7 +165,7 @@ size_t PlanDraws(std::span<const DrawItem> items, std::vector<uint32_t>& order,
               const DrawItem& a = items[order[x.first]];
               const DrawItem& b = items[order[y.first]];
               if (a.variant != b.variant) return a.variant < b.variant;
-              return a.depth < b.depth;
+              return a.depth + a.reach < b.depth + b.reach;
             });
   return opaqueBatches;
 }
@@ -214,9 +214,10 @@ const std::string* SceneRenderer::Error() const {
 }
 
 void SceneRenderer::Add(GpuMesh& mesh, const eng::Mesh& source, const eng::Material* material,
-                        const ObjectMatrices& m, float blend, eng::World& world,
+                        const ObjectMatrices& m, float radius, float blend, eng::World& world,
                         TextureCache& textures, eng::Vec3 eye, eng::Vec3 forward) {
   DrawItem& item = items_.emplace_back();
+  item.reach = std::isfinite(radius) ? radius : 0.f;
   item.mesh = &mesh;
   item.source = &source;
   item.material = material;
@@ -291,7 +292,8 @@ void SceneRenderer::Gather(eng::World& world, TextureCache& textures, const Frus
           GpuMesh& gpu = cache_.Use(MeshKey{mesh, owner}, StampOf(*mesh), frame_, upload);
           if (upload) Upload(gpu, *mesh);
           if (gpu.indexCount == 0) continue;
-          Add(gpu, *mesh, renderer.material(), matrices, 0.f, world, textures, eye, forward);
+          Add(gpu, *mesh, renderer.material(), matrices, radius, 0.f, world, textures, eye,
+              forward);
         } else {
           const auto& renderer = static_cast<const eng::SkinnedMeshRenderer&>(*component);
           const eng::Mesh* mesh = renderer.sharedMesh();
@@ -306,8 +308,8 @@ void SceneRenderer::Gather(eng::World& world, TextureCache& textures, const Frus
             GpuMesh& gpu = cache_.Use(MeshKey{mesh, 0}, StampOf(*mesh), frame_, upload);
             if (upload) Upload(gpu, *mesh);
             if (gpu.indexCount == 0) continue;
-            Add(gpu, *mesh, renderer.material(), matrices, renderer.GetBlendShapeWeight(0), world,
-                textures, eye, forward);
+            Add(gpu, *mesh, renderer.material(), matrices, radius, renderer.GetBlendShapeWeight(0),
+                world, textures, eye, forward);
             continue;
           }
           GpuMesh& gpu = cache_.Use(
@@ -316,7 +318,8 @@ void SceneRenderer::Gather(eng::World& world, TextureCache& textures, const Frus
           const bool moved = WeightsChanged(gpu, renderer);
           if (upload || moved) UploadDeformed(gpu, renderer, *mesh, upload);
           if (gpu.indexCount == 0) continue;
-          Add(gpu, *mesh, renderer.material(), matrices, 0.f, world, textures, eye, forward);
+          Add(gpu, *mesh, renderer.material(), matrices, radius, 0.f, world, textures, eye,
+              forward);
         }
       }
     }
@@ -339,7 +342,7 @@ void SceneRenderer::Gather(eng::World& world, TextureCache& textures, const Frus
       float radius;
       BoundingSphere(mesh->bounds(), model, center, radius);
       if (!SphereVisible(frustum, center, radius)) continue;
-      Add(gpu, *mesh, batch->material, matrices, 0.f, world, textures, eye, forward);
+      Add(gpu, *mesh, batch->material, matrices, radius, 0.f, world, textures, eye, forward);
     }
   }
 }

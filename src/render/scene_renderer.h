@@ -90,6 +90,7 @@ MeshInstance InstanceOf(const ObjectMatrices& m, float blend);
 // One visible mesh of a frame.
 struct DrawItem {
   float depth = 0.f;  // along the view direction
+  float reach = 0.f;  // its bounding radius: how far past `depth` it may cover pixels
   int variant = 0;
   GpuMesh* mesh = nullptr;
   const eng::Mesh* source = nullptr;  // what `mesh` was uploaded from
@@ -109,8 +110,10 @@ struct DrawBatch {
 
 // Orders `items` for drawing into `order` and cuts it into `batches` of items that share
 // program, textures, face state, mesh and material. Opaque batches come first, by program
-// and then by their nearest item; blended items follow farthest first, and only neighbours
-// in that order share a batch, so blending stays correct. Returns the opaque batch count.
+// and then by their nearest item's depth plus its reach, so that a road or floor the camera
+// stands on goes after the toys on it (whose pixels then hide it before it is shaded)
+// rather than first; blended items follow farthest first, and only neighbours in that order
+// share a batch, so blending stays correct. Returns the opaque batch count.
 // Reuses the vectors' memory.
 size_t PlanDraws(std::span<const DrawItem> items, std::vector<uint32_t>& order,
                  std::vector<DrawBatch>& batches);
@@ -150,8 +153,8 @@ class SceneRenderer {
   void Gather(eng::World& world, TextureCache& textures, const Frustum& frustum, eng::Vec3 eye,
               eng::Vec3 forward);
   void Add(GpuMesh& mesh, const eng::Mesh& source, const eng::Material* material,
-           const ObjectMatrices& m, float blend, eng::World& world, TextureCache& textures,
-           eng::Vec3 eye, eng::Vec3 forward);
+           const ObjectMatrices& m, float radius, float blend, eng::World& world,
+           TextureCache& textures, eng::Vec3 eye, eng::Vec3 forward);
   // `mesh` or its distant version at the size its bounds show on screen.
   const eng::Mesh* Detailed(const eng::Mesh& mesh, eng::Vec3 center, float radius, eng::Vec3 eye,
                             eng::Vec3 forward) const;

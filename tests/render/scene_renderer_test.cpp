@@ -112,7 +112,7 @@ TEST(SceneRendererCulling, PixelRadiusShrinksWithDistanceAndIsHugeAroundTheEye) 
 // ---- Draw order and batches -------------------------------------------------------------
 
 TEST(SceneRendererBatches, SharedMeshesAndMaterialsDrawTogetherInAnOrderThatStaysCorrect) {
-  render::GpuMesh bubble, eye;
+  render::GpuMesh bubble, eye, floor;
   const eng::Material mint, pink;
   struct Item {
     render::GpuMesh* mesh;
@@ -121,6 +121,7 @@ TEST(SceneRendererBatches, SharedMeshesAndMaterialsDrawTogetherInAnOrderThatStay
     bool transparent = false;
     bool mirrored = false;
     bool cull = true;
+    float reach = 0.f;
   };
   struct Case {
     const char* name;
@@ -151,6 +152,12 @@ TEST(SceneRendererBatches, SharedMeshesAndMaterialsDrawTogetherInAnOrderThatStay
         {&bubble, &mint, 20}},
        {{4}, {2}, {1}, {3, 0}},
        1},
+      {"a floor the eye stands over goes after the toys on it, not before",
+       {{&floor, &mint, 3, false, false, true, 40},
+        {&bubble, &mint, 12, false, false, true, 0.2f},
+        {&eye, &mint, 12.5f, false, false, true, 0.3f}},
+       {{1}, {2}, {0}},
+       3},
       {"nothing to draw", {}, {}, 0},
   };
   std::vector<render::DrawItem> items;
@@ -167,6 +174,7 @@ TEST(SceneRendererBatches, SharedMeshesAndMaterialsDrawTogetherInAnOrderThatStay
       d.surface.transparent = i.transparent;
       d.surface.cull = i.cull;
       d.mirrored = i.mirrored;
+      d.reach = i.reach;
     }
     EXPECT_EQ(render::PlanDraws(items, order, batches), c.opaqueBatches);
     std::vector<std::vector<uint32_t>> got;
