@@ -5,10 +5,10 @@
 // (renderer.h), which owns it and calls it in its draw order.
 //
 // One frame: clear to the horizon colour; opaque meshes sorted by program (few switches)
-// and then nearest first, so hidden pixels fail the depth test before they are shaded; the
-// sky behind them (drawn after them so it shades only the
-// pixels they leave); blended meshes farthest first; particles. Meshes whose bounds are
-// outside the view are skipped. Without a main camera the frame is cleared to a neutral
+// and then nearest first (PlanDraws), so hidden pixels fail the depth test before they are
+// shaded; the sky behind them (drawn after them so it shades only the pixels they leave);
+// blended meshes farthest first; particles. Meshes whose bounds are outside the view are
+// skipped. Without a main camera the frame is cleared to a neutral
 // grey and nothing else is drawn.
 //
 // Objects that show the same mesh with the same material and state (the bubbles of a
