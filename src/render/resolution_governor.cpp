@@ -37,6 +37,14 @@ double ResolutionGovernor::MedianInterval() {
   return *middle;
 }
 
+double ResolutionGovernor::ShareOver(double seconds) const {
+  if (count_ == 0) return 0.0;
+  const auto over =
+      std::count_if(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(count_),
+                    [seconds](float s) { return s > seconds; });
+  return static_cast<double>(over) / static_cast<double>(count_);
+}
+
 bool ResolutionGovernor::Frame(double now, double interval, int targetFps) {
   if (fixed() || min_ >= max_) return false;
   if (now >= samplesFrom_ && interval > 0.0 && interval < kStallSeconds) {
@@ -66,7 +74,8 @@ bool ResolutionGovernor::Frame(double now, double interval, int targetFps) {
     Change(now, next);
     return true;
   }
-  if (median <= period * kOnTimeFactor && scale_ < max_) {
+  if (median <= period * kOnTimeFactor && scale_ < max_ &&
+      ShareOver(period * kLateFactor) <= kLateShareForUp) {
     const float next = std::min(scale_ * (1.f + kMinStep), max_);
     if (next < scale_ * (1.f + kMinStep) - 1e-6f) return false;  // too close to the top
     // Near a scale that missed the rate is as good as at it.

@@ -12,9 +12,11 @@
 // goes as far as the measured rate says the pixels must shrink, with a margin, or straight
 // back after a step up that missed; one that would stop less than a step above `minScale`
 // goes all the way to it (from there no step would be allowed, and late frames would stay).
-// A step up is one `kMinStep`, tried only while frames keep time; a scale that had to be left (or
-// one within half a step of it) is not tried again for `kRetrySeconds`, twice that after each try
-// that had to be taken back.
+// A step up is one `kMinStep`, tried only while frames keep time: their median on time and
+// no more than `kLateShareForUp` of them late (a view that already misses some frames would
+// only miss more with more pixels, and the try would cost seconds of them). A scale that had
+// to be left (or one within half a step of it) is not tried again for `kRetrySeconds`, twice
+// that after each try that had to be taken back.
 //
 // Frames are judged by the median of their intervals since the last change (the first
 // `kSettleSeconds` after a change and stalls longer than `kStallSeconds` are not counted).
@@ -39,6 +41,8 @@ class ResolutionGovernor {
   static constexpr double kLateFactor = 1.08;
   // Frames within this share keep time.
   static constexpr double kOnTimeFactor = 1.03;
+  // A step up waits while more than this share of frames is late.
+  static constexpr double kLateShareForUp = 0.05;
 
   // The range the scale may take; the scale is clamped into it at once (that clamp is not a
   // change the hold counts). `minScale` above 1 reads as 1.
@@ -62,6 +66,8 @@ class ResolutionGovernor {
  private:
   void Change(double now, float scale);
   double MedianInterval();
+  // The share of the held samples longer than `seconds`.
+  double ShareOver(double seconds) const;
 
   float min_ = 1.f;
   float max_ = 1.f;

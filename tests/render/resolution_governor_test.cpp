@@ -110,6 +110,36 @@ TEST(ResolutionGovernor, ComesBackUpWhenTheLoadGoesAway) {
   EXPECT_GT(g.scale(), 0.85f);
 }
 
+TEST(ResolutionGovernor, AViewThatMissesSomeFramesIsNotTriedLarger) {
+  // Frames on time but for every `lateEvery`-th, which takes two periods, whatever the
+  // scale: the median keeps time either way.
+  struct Case {
+    const char* name;
+    int lateEvery;
+    bool stepsUp;
+  };
+  const Case cases[] = {
+      {"one in eight late: more pixels would only miss more", 8, false},
+      {"one in fifty late: a rare hitch does not hold it back", 50, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResolutionGovernor g;
+    g.SetLimits(1.f / 3.f);
+    g.Fix(0.5f);
+    g.Fix(0.f);  // measuring again, from 0.5
+    double now = 0.0;
+    bool up = false;
+    for (int frame = 1; now < 10.0; ++frame) {
+      const double interval = (frame % c.lateEvery == 0 ? 2.0 : 1.0) / 60.0;
+      now += interval;
+      if (g.Frame(now, interval, 60)) up = up || g.scale() > 0.5f;
+    }
+    EXPECT_EQ(up, c.stepsUp);
+    EXPECT_GE(g.scale(), 0.5f) << "the median keeps time: no step down either";
+  }
+}
+
 TEST(ResolutionGovernor, StallsAndAFixedScaleChangeNothing) {
   {
     // A level load's long frames now and then, between frames that keep time.
