@@ -25,6 +25,16 @@ uint64_t Bits(double d) {
   return b;
 }
 
+// Any finite double, every bit pattern alike.
+double RandomFiniteDouble(std::mt19937_64& random) {
+  double d;
+  do {
+    const uint64_t bits = random();
+    std::memcpy(&d, &bits, sizeof d);
+  } while (!std::isfinite(d));
+  return d;
+}
+
 // Reads `text` both ways and expects the same double (NaNs only as NaNs of the same sign)
 // and the same end.
 void ExpectSameAsCLibrary(const std::string& text) {
@@ -145,11 +155,7 @@ TEST(ReadDecimal, RandomDoublesAndDigitsMatchTheCLibrary) {
   for (int i = 0; i < 100000; ++i) {
     // Any finite double, as the game writes it (shortest form) and with 17 digits: both
     // read back to the very same double.
-    double d;
-    do {
-      const uint64_t bits = random();
-      std::memcpy(&d, &bits, sizeof d);
-    } while (!std::isfinite(d));
+    const double d = RandomFiniteDouble(random);
     const auto shortest = std::to_chars(text, text + sizeof text - 1, d);
     *shortest.ptr = '\0';
     ASSERT_EQ(Bits(eng::ReadDecimal(text, nullptr)), Bits(d)) << text;
@@ -172,14 +178,7 @@ TEST(ReadDecimal, SavedJsonKeepsEveryDoubleExactly) {
   // and a number too large for a double still reads as an infinity.
   nlohmann::json doc = nlohmann::json::array();
   std::mt19937_64 random(7);
-  for (int i = 0; i < 2000; ++i) {
-    double d;
-    do {
-      const uint64_t bits = random();
-      std::memcpy(&d, &bits, sizeof d);
-    } while (!std::isfinite(d));
-    doc.push_back(d);
-  }
+  for (int i = 0; i < 2000; ++i) doc.push_back(RandomFiniteDouble(random));
   doc.push_back(std::numeric_limits<double>::denorm_min());
   doc.push_back(std::numeric_limits<double>::max());
   doc.push_back(0.1);
