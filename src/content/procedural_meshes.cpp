@@ -1,5 +1,7 @@
 #include "content/procedural_meshes.h"
 
+#include <string_view>
+
 #include "content/mesh_gen.h"
 #include "engine/assets.h"
 #include "engine/mesh.h"
@@ -86,7 +88,8 @@ void RegisterProceduralMeshes() {
 namespace {
 
 struct Distant {
-  const char* path;
+  // A view, so that each frame's lookup for every drawn mesh compares lengths first.
+  std::string_view path;
   float belowPixels;  // bounding radius on screen under which this build draws
   std::unique_ptr<eng::Mesh> (*make)();
 };
