@@ -498,10 +498,7 @@ void SceneRenderer::Draw(eng::World& world, int width, int height, int screenWid
   glVertexAttrib2f(2, 0.f, 0.f);
   glVertexAttrib3f(kShapePositionAttribute, 0.f, 0.f, 0.f);
   glVertexAttrib3f(kShapeNormalAttribute, 0.f, 0.f, 0.f);
-  glVertexAttrib1f(kCopyAttribute, 0.f);
-  glActiveTexture(GL_TEXTURE0 + kInstanceTextureUnit);
-  glBindTexture(GL_TEXTURE_2D, instanceTexture_);
-  glActiveTexture(GL_TEXTURE0);
+  glVertexAttrib1f(kCopyAttribute, 0.f);  // the records stay bound from UploadInstances
   for (bool& set : programFrameSet_) set = false;
   DrawBatches(0, opaqueBatches, viewProjection, lighting, stats);
 
