@@ -12,6 +12,7 @@ namespace {
 
 constexpr float kRate = static_cast<float>(kSampleRate);
 constexpr float kTau = 6.28318531f;
+constexpr float kSlow = 1e9f;  // a glide that never moves
 
 // One strand of a sound: a sine, or noise through a one-pole low pass, whose frequency (the
 // cutoff, for noise) glides from `hz` towards `hzEnd` with time constant `glide`, shaped by
@@ -36,27 +37,63 @@ float Noise(uint32_t& state) {
   return static_cast<float>(state >> 8) * (2.f / 16777215.f) - 1.f;
 }
 
+// The sounds are made while the first scene loads, so each strand runs on products rather
+// than a few exponentials and sines per sample: the glide and the decay are geometric, and
+// a tone that neither glides nor wavers turns by a fixed rotation. Doubles keep the
+// running products as exact as the direct formula over a sound's length.
 std::unique_ptr<eng::SoundClip> Render(const Recipe& r) {
   std::vector<float> s(static_cast<size_t>(r.seconds * kRate), 0.f);
   uint32_t seed = 0x2F6E2B1u;
+  constexpr double kStep = 1.0 / kRate;
   for (int k = 0; k < r.partials; ++k) {
     const Partial& p = r.part[k];
+    const size_t first = static_cast<size_t>(p.start * kRate);
+    if (first >= s.size()) continue;
+    const double u0 = static_cast<double>(first) * kStep - p.start;
+    const bool glides = p.hz != p.hzEnd && p.glide < kSlow;
+    const bool wavers = p.vibrato != 0.f;
+    // hz = hzEnd + (hz - hzEnd) * glide, glide = exp(-u / p.glide)
+    double glide = glides ? std::exp(-u0 / p.glide) : 1.0;
+    const double glideStep = glides ? std::exp(-kStep / p.glide) : 1.0;
+    // The decay, exp(-u / p.decay); the attack's ramp is linear and cheap as it is.
+    double decay = std::exp(-u0 / p.decay);
+    const double decayStep = std::exp(-kStep / p.decay);
+    // A steady tone: (c, sn) is (cos, sin) of its phase, turned by `turn` each sample.
+    const double w = kTau * static_cast<double>(p.hz) / kRate;
+    const double turnC = std::cos(w), turnS = std::sin(w);
+    double c = 1.0, sn = 0.0;
+    // The noise's low pass at a steady cutoff.
+    const float steadyPass = 1.f - std::exp(-kTau * p.hz / kRate);
     float phase = 0, low = 0;
-    for (size_t i = static_cast<size_t>(p.start * kRate); i < s.size(); ++i) {
-      const float u = static_cast<float>(i) / kRate - p.start;
-      float hz = p.hzEnd + (p.hz - p.hzEnd) * std::exp(-u / p.glide);
-      hz *= 1.f + p.vibrato * std::sin(kTau * p.vibratoHz * u);
+    for (size_t i = first; i < s.size(); ++i) {
+      const double u = u0 + static_cast<double>(i - first) * kStep;
       float x;
-      if (p.noise) {
-        low += (Noise(seed) - low) * (1.f - std::exp(-kTau * hz / kRate));
-        x = low;
+      if (!glides && !wavers) {
+        if (p.noise) {
+          low += (Noise(seed) - low) * steadyPass;
+          x = low;
+        } else {
+          x = static_cast<float>(sn);
+          const double nc = c * turnC - sn * turnS;
+          sn = c * turnS + sn * turnC;
+          c = nc;
+        }
       } else {
-        x = std::sin(phase);
-        phase += kTau * hz / kRate;
-        if (phase > kTau) phase -= kTau;
+        float hz = static_cast<float>(p.hzEnd + (p.hz - p.hzEnd) * glide);
+        if (wavers) hz *= 1.f + p.vibrato * std::sin(kTau * p.vibratoHz * static_cast<float>(u));
+        if (p.noise) {
+          low += (Noise(seed) - low) * (1.f - std::exp(-kTau * hz / kRate));
+          x = low;
+        } else {
+          x = std::sin(phase);
+          phase += kTau * hz / kRate;
+          if (phase > kTau) phase -= kTau;
+        }
       }
-      const float env = (u < p.attack ? u / p.attack : 1.f) * std::exp(-u / p.decay);
-      s[i] += p.level * env * x;
+      const double ramp = u < p.attack ? u / p.attack : 1.0;
+      s[i] += static_cast<float>(p.level * ramp * decay) * x;
+      glide *= glideStep;
+      decay *= decayStep;
     }
   }
   float max = 0;
@@ -74,8 +111,6 @@ std::unique_ptr<eng::SoundClip> Render(const Recipe& r) {
   if (!s.empty()) s.front() = 0;
   return std::make_unique<eng::SoundClip>(kSampleRate, std::move(s));
 }
-
-constexpr float kSlow = 1e9f;  // a glide that never moves
 
 //                           start  hz      hzEnd   glide  attack  decay  level  noise
 const Recipe kPop = {0.09f,
