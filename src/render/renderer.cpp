@@ -33,8 +33,10 @@ bool Renderer::Init(std::string& error) {
   ShaderProgram::DetectParallelCompile();
   error_.clear();
   pollFrames_ = 0;
-  ready_ = scene_->Init(error);
+  // The UI's shader first: a frame under the loading cover (the first one) draws with it
+  // alone, and a driver without parallel compiling builds them in the order given.
   ui_->Init();
+  ready_ = scene_->Init(error);
   // The driver starts on the shaders now rather than when the first frame asks for them.
   glFlush();
   return ready_;
@@ -140,9 +142,13 @@ void Renderer::Render(eng::World& world, int width, int height, float sceneScale
       ui_->Ready();
     }
   }
+  // The UI first on the CPU: under an opaque cover (a level loading) the 3D view would not
+  // show, so its meshes are only uploaded and nothing of it is drawn or waited for.
+  ui_->Prepare(world, width, height, *textures_);
+  const bool covered = ui_->coversScreen();
   const int sw = std::clamp(static_cast<int>(std::lround(width * sceneScale)), 1, width);
   const int sh = std::clamp(static_cast<int>(std::lround(height * sceneScale)), 1, height);
-  const bool scaled = (sw < width || sh < height) && UseTarget(sw, sh);
+  const bool scaled = !covered && (sw < width || sh < height) && UseTarget(sw, sh);
   sceneWidth_ = scaled ? sw : width;
   sceneHeight_ = scaled ? sh : height;
   if (scaled) {
@@ -162,12 +168,12 @@ void Renderer::Render(eng::World& world, int width, int height, float sceneScale
     glBindVertexArray(0);
     ++stats_.drawCalls;
   } else {
-    if (target_.framebuffer) DeleteTarget();
+    if (!covered && target_.framebuffer) DeleteTarget();
     glViewport(0, 0, width, height);
-    scene_->Draw(world, width, height, width, height, *textures_, stats_);
+    scene_->Draw(world, width, height, width, height, *textures_, stats_, covered);
   }
   glViewport(0, 0, width, height);
-  ui_->Draw(world, width, height, *textures_, stats_);
+  ui_->Submit(width, height, stats_);
   if (spriteBudgetMs_ > 0.0) textures_->BuildDeferred(spriteBudgetMs_);
   CheckShaders();
 }

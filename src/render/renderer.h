@@ -4,7 +4,10 @@
 // resource can be thrown away and made again from it at any time (a lost WebGL context).
 //
 // Order of a draw: clear, sky box, opaque meshes, particles (blended, no depth write),
-// screen-space UI. Call `Render` after World::Frame (frame step 8).
+// screen-space UI. The UI's quads are built first: when they cover the screen with an
+// opaque plain image (the loading cover), the 3D view is left out of the frame (its meshes
+// still upload), so a frame under the cover waits for no shader but the UI's. Call
+// `Render` after World::Frame (frame step 8).
 //
 // Needs a current OpenGL ES 3.0 / WebGL2 context for Init, Render and Release.
 #pragma once

@@ -454,7 +454,8 @@ void SceneRenderer::DrawBatches(size_t begin, size_t end, const eng::Mat4& viewP
 }
 
 void SceneRenderer::Draw(eng::World& world, int width, int height, int screenWidth,
-                         int screenHeight, TextureCache& textures, RenderStats& stats) {
+                         int screenHeight, TextureCache& textures, RenderStats& stats,
+                         bool hidden) {
   if (!ready_ || width <= 0 || height <= 0) return;
   ++frame_;
   glDepthMask(GL_TRUE);
@@ -486,8 +487,12 @@ void SceneRenderer::Draw(eng::World& world, int width, int height, int screenWid
   Gather(world, textures, FrustumOf(viewProjection), eye, forward);
 
   const size_t opaqueBatches = PlanDraws(items_, order_, batches_);
-  UploadInstances();
+  if (!hidden) UploadInstances();
   MakeCopies();
+  if (hidden) {
+    if (frame_ % kPurgeInterval == 0) cache_.Purge(frame_, [](GpuMesh& gpu) { Delete(gpu); });
+    return;
+  }
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);

@@ -137,9 +137,11 @@ class SceneRenderer {
   const std::string* Error() const;
   // Draws `world` into the current framebuffer of `width` x `height` pixels, and sets the
   // main camera's screen size to the screen's (`screenWidth` x `screenHeight`, where touches
-  // land; the same shape, larger when the view is drawn scaled down).
+  // land; the same shape, larger when the view is drawn scaled down). `hidden`: something
+  // opaque covers the whole view this frame; its meshes are gathered and uploaded as ever,
+  // but nothing is drawn, so no shader is waited for.
   void Draw(eng::World& world, int width, int height, int screenWidth, int screenHeight,
-            TextureCache& textures, RenderStats& stats);
+            TextureCache& textures, RenderStats& stats, bool hidden = false);
   // Forgets every GPU object without deleting it (the context is gone); mesh copies upload
   // again on the next draw after Init.
   void ContextLost();

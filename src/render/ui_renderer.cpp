@@ -33,6 +33,7 @@ void UiBatch::Clear() {
   vertices_.clear();
   draws_.clear();
   overflowed_ = false;
+  covered_ = false;
 }
 
 bool UiBatch::AddQuad(GLuint texture, const UiVertex& bl, const UiVertex& br, const UiVertex& tr,
@@ -95,15 +96,21 @@ struct UiRenderer::Context {
   SpriteSource& sprites;
   UiBatch& batch;
   GLuint fontTexture;
+  Vec2 screen;
 };
 
 namespace {
 
 void DrawImage(const eng::ui::Image& image, const Rect& r, const RectSpace& space, float alpha,
-               SpriteSource& sprites, UiBatch& batch) {
+               Vec2 screen, SpriteSource& sprites, UiBatch& batch) {
   const Rgba8 c = ToBytes(image.color(), alpha);
   const float fill = std::clamp(image.fillAmount, 0.f, 1.f);
   if (c.a == 0 || fill <= 0.f || r.size.x <= 0.f || r.size.y <= 0.f) return;
+  // Plain white tinted at full alpha is opaque: a sprite may have clear texels.
+  if (c.a == 255 && fill >= 1.f && image.sprite.empty() && r.min.x <= 0.f && r.min.y <= 0.f &&
+      r.max().x >= screen.x && r.max().y >= screen.y) {
+    batch.MarkCovered();
+  }
   const TextureCache::Texture& t = sprites.Sprite(image.sprite);
   const float clip = r.min.x + r.size.x * fill;
   const Vec2 hi = r.max();
@@ -163,7 +170,7 @@ void UiRenderer::Walk(const eng::SceneObject& object, const Rect& parentRect,
   for (const auto& c : object.components()) {
     if (!c->enabled()) continue;
     if (const auto* image = dynamic_cast<const eng::ui::Image*>(c.get())) {
-      DrawImage(*image, screenRect, space, alpha, context.sprites, context.batch);
+      DrawImage(*image, screenRect, space, alpha, context.screen, context.sprites, context.batch);
     } else if (const auto* text = dynamic_cast<const eng::ui::Text*>(c.get())) {
       DrawText(font_, text->text, Vec2{text->fontSize} * space.scale, screenRect, text->alignment,
                ToBytes(text->color(), alpha), context.fontTexture, context.batch);
@@ -188,7 +195,7 @@ void UiRenderer::Walk(const eng::SceneObject& object, const Rect& parentRect,
 void UiRenderer::Build(Vec2 screen, SpriteSource& sprites, UiBatch& batch, GLuint fontTexture) {
   batch.Clear();
   if (screen.x <= 0.f || screen.y <= 0.f) return;
-  Context context{sprites, batch, fontTexture};
+  Context context{sprites, batch, fontTexture, screen};
   eng::ui::Canvas::RootsInDrawOrder(roots_);
   for (const eng::ui::Canvas* canvas : roots_) {
     const eng::SceneObject& object = canvas->sceneObject();
@@ -341,8 +348,8 @@ const std::string* UiRenderer::Error() const {
   return shader_.failed() ? &shader_.error() : nullptr;
 }
 
-void UiRenderer::Draw(eng::World& world, int width, int height, TextureCache& textures,
-                      RenderStats& stats) {
+void UiRenderer::Prepare(eng::World& world, int width, int height, TextureCache& textures) {
+  batch_.Clear();
   if (!Ready()) return;
   const bool fontDue = !deferFont_ || drewOnce_;
   drewOnce_ = true;
@@ -364,7 +371,10 @@ void UiRenderer::Draw(eng::World& world, int width, int height, TextureCache& te
     warnedOverflow_ = true;
     eng::log::Warning("UI: more quads than one frame holds; the topmost were not drawn");
   }
-  if (batch_.draws().empty()) return;
+}
+
+void UiRenderer::Submit(int width, int height, RenderStats& stats) {
+  if (batch_.draws().empty() || !program_) return;
 
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);

@@ -23,6 +23,10 @@
 // once and draws one call per run of quads that share a texture. Blending on, depth off.
 // Steady frames allocate nothing: the arrays keep their storage.
 //
+// Covering the screen: a batch notes when an image without a sprite, at full alpha and
+// fill, spans the whole screen (the loading cover). Nothing drawn before the UI can show
+// then, so the renderer leaves the 3D view out of that frame (renderer.h).
+//
 // Part of Renderer (renderer.h), which owns it and calls it in its draw order.
 #pragma once
 
@@ -85,11 +89,15 @@ class UiBatch {
   size_t quadCount() const { return vertices_.size() / 4; }
   // Some quad was dropped since the last Clear.
   bool overflowed() const { return overflowed_; }
+  // An opaque plain quad spans the whole screen (set by the walk, cleared by Clear).
+  void MarkCovered() { covered_ = true; }
+  bool coversScreen() const { return covered_; }
 
  private:
   std::vector<UiVertex> vertices_;
   std::vector<Draw> draws_;
   bool overflowed_ = false;
+  bool covered_ = false;
 };
 
 // Where the UI's sprites come from: the texture cache in the game, a stand-in in tests.
@@ -116,8 +124,13 @@ class UiRenderer {
   void Poll();
   // The shader's error when it did not build, or null.
   const std::string* Error() const;
-  // Draws `world` into the current framebuffer of `width` x `height` pixels.
-  void Draw(eng::World& world, int width, int height, TextureCache& textures, RenderStats& stats);
+  // Builds the frame's quads for `world` on a screen of `width` x `height` pixels (the CPU
+  // half), so that coversScreen() is known before the 3D view is drawn.
+  void Prepare(eng::World& world, int width, int height, TextureCache& textures);
+  // Whether the quads Prepare built cover the whole screen with an opaque plain image.
+  bool coversScreen() const { return batch_.coversScreen(); }
+  // Draws the quads Prepare built into the current framebuffer of that size.
+  void Submit(int width, int height, RenderStats& stats);
   // Forgets every GPU object without deleting it (the context is gone).
   void ContextLost();
   // Deletes every GPU object.

@@ -17,6 +17,9 @@
 #include "engine/assets.h"
 #include "engine/camera.h"
 #include "engine/instance_batch.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/world.h"
 #include "render/mesh_cache.h"
 #include "render/renderer.h"
@@ -30,6 +33,8 @@ constexpr GLenum kCompletionStatus = 0x91B1;
 // a browser's GPU process may not report a program done until something draws with it.
 int completionQueries = 0;
 bool neverComplete = false;
+// Link outcomes read: each waits for the driver to finish that program.
+int linkQueries = 0;
 
 }  // namespace
 
@@ -38,6 +43,7 @@ bool neverComplete = false;
 extern "C" void glGetProgramiv(GLuint program, GLenum name, GLint* value) {
   using Query = void (*)(GLuint, GLenum, GLint*);
   static const auto driver = reinterpret_cast<Query>(dlsym(RTLD_NEXT, "glGetProgramiv"));
+  if (name == GL_LINK_STATUS) ++linkQueries;
   if (name == kCompletionStatus) {
     ++completionQueries;
     if (neverComplete) {
@@ -334,6 +340,60 @@ TEST_F(GpuTest, ManyCopiesOfASmallMeshDrawWhereEachOfThemWouldAlone) {
   }
   EXPECT_EQ(differ, 0u);
   EXPECT_GT(reddish, pictures[0].size() / 4 / 5) << "the boxes cover a good part of the view";
+}
+
+TEST_F(GpuTest, AnOpaqueCoverLeavesTheViewOutAndWaitsForTheUiShaderAlone) {
+  // A box in front of the eye under a full-screen plain image, as the first frame is under
+  // the loading cover: nothing of the view would show, so none of its shaders may hold the
+  // frame up. Once the cover is see-through the box is drawn again.
+  content::gen::MeshBuilder b;
+  content::gen::AddRoundedBox(b, eng::Vec3(0.f), eng::Vec3(6.f), 0.f, 1);
+  const std::unique_ptr<eng::Mesh> box = b.Build();
+  eng::Material red;
+  red.color = eng::Color{0.9f, 0.1f, 0.1f, 1.f};
+  eng::World world;
+  eng::SceneObject& eye = world.CreateObject("MainCamera");
+  eye.SetTag(eng::Camera::kMainCameraTag);
+  eye.AddComponent<eng::Camera>();
+  eng::InstanceBatch& batch = world.instanceBatches().Add();
+  batch.mesh = box.get();
+  batch.material = &red;
+  batch.positions.push_back(eng::Vec3(0.f, 0.f, 16.f));
+  batch.rotations.push_back(eng::Quat(1.f, 0.f, 0.f, 0.f));
+  batch.scales.push_back(eng::Vec3(1.f));
+  eng::SceneObject& canvas = world.CreateObject("Canvas");
+  canvas.AddComponent<eng::ui::Canvas>();
+  eng::SceneObject& cover = world.CreateObject("Cover", &canvas);
+  auto& rect = cover.AddComponent<eng::ui::RectTransform>();
+  rect.anchorMin = eng::Vec2(0.f);
+  rect.anchorMax = eng::Vec2(1.f);
+  rect.sizeDelta = eng::Vec2(0.f);
+  auto& image = cover.AddComponent<eng::ui::Image>();
+  image.SetColor(eng::Color{0.f, 0.f, 1.f, 1.f});
+
+  render::Renderer renderer;
+  renderer.DeferSprites(6.0);  // as the browser's first frame: no font yet
+  std::string error;
+  ASSERT_TRUE(renderer.Init(error)) << error;
+  // As in the browser, no program is reported done before it is waited for.
+  neverComplete = true;
+  linkQueries = 0;
+  std::vector<uint8_t> pixels = DrawnPixels(renderer, world);
+  neverComplete = false;
+  EXPECT_EQ(linkQueries, 1) << "the UI's program alone is finished";
+  EXPECT_EQ(renderer.stats().drawCalls, 1) << "the cover's draw alone";
+  size_t blue = 0;
+  for (size_t p = 0; p < pixels.size(); p += 4) blue += pixels[p] < 8 && pixels[p + 2] > 247;
+  EXPECT_EQ(blue, pixels.size() / 4);
+
+  image.SetColor(eng::Color{0.f, 0.f, 1.f, 0.5f});
+  pixels = DrawnPixels(renderer, world);
+  EXPECT_GT(renderer.stats().drawCalls, 2) << "the box and the sky under the cover";
+  size_t reddish = 0;
+  for (size_t p = 0; p < pixels.size(); p += 4) reddish += pixels[p] > pixels[p + 1] + 40;
+  EXPECT_GT(reddish, pixels.size() / 4 / 10) << "the box shows through";
+  EXPECT_TRUE(renderer.error().empty()) << renderer.error();
+  renderer.Release();
 }
 
 }  // namespace

@@ -321,6 +321,46 @@ TEST_F(UiWalkTest, SafeAreaInsetsTheLayoutButNotTheScale) {
   EXPECT_NEAR(r.size.x, 50.f, 1e-3f);
 }
 
+TEST_F(UiWalkTest, OnlyAnOpaquePlainImageOverTheWholeScreenCoversIt) {
+  // The renderer leaves the 3D view out under a cover: anything that lets a pixel of it
+  // through must not count.
+  eng::ui::Image& cover = ImageAt(*canvas, Vec2{0.f});
+  auto* rt = cover.sceneObject().GetComponent<eng::ui::RectTransform>();
+  auto& group = cover.sceneObject().AddComponent<eng::ui::CanvasGroup>();
+  struct Case {
+    const char* what;
+    Vec2 anchorMax;
+    const char* sprite;
+    float alpha, groupAlpha, fill;
+    bool covers;
+  };
+  const Case cases[] = {
+      {"stretched, plain, opaque", {1.f, 1.f}, "", 1.f, 1.f, 1.f, true},
+      {"a column short of the right edge", {0.99f, 1.f}, "", 1.f, 1.f, 1.f, false},
+      {"a sprite, which may have clear texels", {1.f, 1.f}, "a", 1.f, 1.f, 1.f, false},
+      {"fading out", {1.f, 1.f}, "", 0.98f, 1.f, 1.f, false},
+      {"under a fading group", {1.f, 1.f}, "", 1.f, 0.5f, 1.f, false},
+      {"filled in part", {1.f, 1.f}, "", 1.f, 1.f, 0.9f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rt->anchorMin = Vec2{0.f};
+    rt->anchorMax = c.anchorMax;
+    rt->sizeDelta = Vec2{0.f};
+    cover.sprite = c.sprite;
+    cover.SetColor(eng::Color{0.f, 0.f, 0.f, c.alpha});
+    group.alpha = c.groupAlpha;
+    cover.fillAmount = c.fill;
+    Build(Vec2{540.f, 960.f});
+    ASSERT_EQ(batch.quadCount(), 1u);
+    EXPECT_EQ(batch.coversScreen(), c.covers);
+  }
+  // Built again without it, the batch forgets.
+  cover.sceneObject().SetActive(false);
+  Build(Vec2{540.f, 960.f});
+  EXPECT_FALSE(batch.coversScreen());
+}
+
 TEST_F(UiWalkTest, RunsOfOneTextureShareADrawAndTextUsesTheFont) {
   ASSERT_TRUE(renderer.LoadFont(world->assets()));
   ImageAt(*canvas, Vec2{0.f}, "a");
