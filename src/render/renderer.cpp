@@ -174,7 +174,8 @@ void Renderer::Render(eng::World& world, int width, int height, float sceneScale
   }
   glViewport(0, 0, width, height);
   ui_->Submit(width, height, stats_);
-  if (spriteBudgetMs_ > 0.0) textures_->BuildDeferred(spriteBudgetMs_);
+  // Not in the first frame after Init, which goes out as soon as it can.
+  if (spriteBudgetMs_ > 0.0 && pollFrames_ > 1) textures_->BuildDeferred(spriteBudgetMs_);
   CheckShaders();
 }
 

@@ -64,7 +64,7 @@ class Renderer {
   void Render(eng::World& world, int width, int height, float sceneScale = 1.f);
 
   // What the UI draws in code comes after the first frame: built-in sprites are made a few
-  // per frame after they are first asked for, within `budgetMs` of each frame, drawn
+  // per frame from the second frame on, within `budgetMs` of each frame, drawn
   // transparent until then (texture_cache.h), and the font is baked at the second frame
   // (ui_renderer.h). The browser draws its first frame (the game's opaque cover) without
   // waiting for them. Off by default: a fixed-frame run must show the same picture on
