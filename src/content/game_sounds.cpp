@@ -37,11 +37,11 @@ float Noise(uint32_t& state) {
   return static_cast<float>(state >> 8) * (2.f / 16777215.f) - 1.f;
 }
 
-// The sounds are made while the first scene loads, so each strand runs on products rather
-// than a few exponentials and sines per sample: the glide and the decay are geometric, and
-// a tone that neither glides nor wavers turns by a fixed rotation. Doubles keep the
+// The sounds are made in the game's first frames (a frame each), so each strand runs on
+// products rather than a few exponentials and sines per sample: the glide and the decay are
+// geometric, and a tone that neither glides nor wavers turns by a fixed rotation. Doubles keep the
 // running products as exact as the direct formula over a sound's length.
-std::unique_ptr<eng::SoundClip> Render(const Recipe& r) {
+std::vector<float> Render(const Recipe& r) {
   std::vector<float> s(static_cast<size_t>(r.seconds * kRate), 0.f);
   uint32_t seed = 0x2F6E2B1u;
   constexpr double kStep = 1.0 / kRate;
@@ -109,7 +109,7 @@ std::unique_ptr<eng::SoundClip> Render(const Recipe& r) {
     s[i] *= left < ramp ? k * static_cast<float>(left) / static_cast<float>(ramp) : k;
   }
   if (!s.empty()) s.front() = 0;
-  return std::make_unique<eng::SoundClip>(kSampleRate, std::move(s));
+  return s;
 }
 
 //                           start  hz      hzEnd   glide  attack  decay  level  noise
@@ -182,8 +182,14 @@ const Recipe kClick = {0.03f,
                         {0, 20000, 20000, kSlow, 0.0001f, 0.001f, 0.5f, true}}};
 
 template <const Recipe& R>
-std::unique_ptr<eng::Asset> Make() {
+std::vector<float> Synth() {
   return Render(R);
+}
+
+// Loading a scene that names the sound makes the clip; its samples come when first asked for.
+template <const Recipe& R>
+std::unique_ptr<eng::Asset> Make() {
+  return std::make_unique<eng::SoundClip>(kSampleRate, &Synth<R>);
 }
 
 struct Named {

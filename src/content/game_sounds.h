@@ -1,5 +1,6 @@
-// The game's sounds, synthesised in code when a scene first names them (no sound files to
-// download), registered as generated assets of the kind "sound" (engine/audio/sound_clip.h):
+// The game's sounds, synthesised in code (no sound files to download), registered as
+// generated assets of the kind "sound" (engine/audio/sound_clip.h). A scene that names one
+// gets a clip whose samples are made when first asked for:
 //
 //   generated/sounds/pop      a bubble popping: a bright knock falling in pitch, 90 ms
 //   generated/sounds/coin     a coin reaching the counter: two bell notes, 320 ms
@@ -28,7 +29,8 @@ inline constexpr int kSampleRate = 48000;
 // Registers every sound above; once per process, before any scene loads.
 void RegisterGameSounds();
 
-// Synthesises the sound registered under `path`, or null for another path.
+// The sound registered under `path` (its samples made when first asked for), or null for
+// another path.
 std::unique_ptr<eng::SoundClip> Make(std::string_view path);
 
 }  // namespace sounds

@@ -58,6 +58,17 @@ void SoundPlayer::OnFirstFrame() {
       world().animators().onClipEvent.Connect(ClipHandler::Bind<&SoundPlayer::OnClipEvent>(this));
 }
 
+void SoundPlayer::OnFrame() {
+  if (_allMade) return;
+  if (_framesSeen < 2 && ++_framesSeen < 2) return;  // not in the first frame
+  // Shortest first: the sounds heard soonest and most often.
+  for (const eng::AssetRef<eng::SoundClip>* ref :
+       {&click, &pop, &land, &jump, &hit, &coin, &burst, &win, &lose}) {
+    if (const eng::SoundClip* clip = ref->get(); clip && clip->Make()) return;
+  }
+  _allMade = true;
+}
+
 void SoundPlayer::Play(const eng::SoundClip* clip, float pitch, float pan, float gain) {
   if (!clip) return;
   eng::SoundParams params;

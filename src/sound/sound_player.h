@@ -15,6 +15,11 @@
 //               take-off, its landing, an attack landing on the player)
 //   burst       EnemyDeathBurstEvent, a step of the enemy's death effect (battle/popit_death.h)
 //
+// Making the sounds: the clips come from the scene unmade (content/game_sounds.h); from the
+// second frame on, each frame makes the next of the nine still to be made, the short ones
+// first, so the first frame goes out sooner and no sound is made at the moment it is first
+// heard.
+//
 // The player's SoundEnabled setting is the mixer's switch: applied when this is created and
 // on every change, so switching it off silences the mix at once.
 //
@@ -76,6 +81,7 @@ class SoundPlayer : public eng::Component {
  protected:
   void OnCreate() override;
   void OnFirstFrame() override;
+  void OnFrame() override;
 
  private:
   void Play(const eng::SoundClip* clip, float pitch = 1.f, float pan = 0.f, float gain = 1.f);
@@ -103,4 +109,6 @@ class SoundPlayer : public eng::Component {
   bool _loseHeard = false;  // the lose sting played since the last level start
   uint64_t _coinFrame = 0;  // the frame of the last coin, and coins before it in that frame
   int _coinsInFrame = 0;
+  int _framesSeen = 0;    // OnFrame calls, counted up to 2
+  bool _allMade = false;  // every sound's samples are made
 };

@@ -154,6 +154,30 @@ TEST(Mixer, AHundredSimultaneousPopsNeitherClipNorAllocate) {
   for (float x : tap.samples) ASSERT_TRUE(std::isfinite(x));
 }
 
+// A clip still to be made (sound_clip.h) is made when first played, and mixes exactly as
+// the same samples made beforehand; a switched-off mixer leaves it unmade.
+TEST(Mixer, AClipStillToBeMadeIsMadeWhenFirstPlayed) {
+  const eng::SoundClip::Synth synth = [] { return Sine(700.f, 0.2f).samples(); };
+  const eng::SoundClip made(48000, synth());
+  const eng::SoundClip unmade(48000, synth);
+  Mixer off;
+  off.SetEnabled(false);
+  EXPECT_LT(off.Play(unmade), 0);
+  EXPECT_TRUE(unmade.pending());
+  std::vector<float> mixed[2];
+  for (int i = 0; i < 2; ++i) {
+    Mixer m;
+    Recorder tap;
+    m.SetTap(&tap);
+    EXPECT_GE(m.Play(i == 0 ? made : unmade), 0);
+    for (int f = 0; f < 20; ++f) m.RenderFrame(1.f / 60.f);
+    mixed[i] = tap.samples;
+  }
+  EXPECT_FALSE(unmade.pending());
+  EXPECT_GT(Peak(mixed[0].data(), mixed[0].size()), 0.5f);
+  EXPECT_TRUE(mixed[0] == mixed[1]);
+}
+
 // Gain, pitch (a rate; so is a clip at another rate than the output) and pan.
 TEST(Mixer, GainPitchAndPanShapeTheVoice) {
   struct Case {

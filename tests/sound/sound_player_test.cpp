@@ -267,6 +267,32 @@ TEST(GameSound, HeadlessRunsMixTheSameSamplesEveryTime) {
   }
 }
 
+// The main scene's nine sounds come unmade: none is made in the first frame, then one a
+// frame, the shortest first, so loading and the first frame do no synthesis.
+TEST(GameSound, TheSoundsAreMadeOneAFrameFromTheSecondFrameOn) {
+  SoundRun run("made", 0, /*lazy=*/false);
+  ASSERT_TRUE(run.started());
+  SoundPlayer* player = SoundPlayer::Instance();
+  ASSERT_TRUE(player);
+  const eng::AssetRef<eng::SoundClip>* order[] = {&player->click, &player->pop, &player->land,
+                                                  &player->jump,  &player->hit, &player->coin,
+                                                  &player->burst, &player->win, &player->lose};
+  const auto pending = [&] {
+    int n = 0;
+    for (const auto* ref : order) n += ref->get() && ref->get()->pending() ? 1 : 0;
+    return n;
+  };
+  const auto frame = [&] { run.RunUntil([] { return false; }, 1); };
+  EXPECT_EQ(pending(), 9) << "loaded unmade";
+  frame();
+  EXPECT_EQ(pending(), 9) << "none in the first frame";
+  for (int made = 1; made <= 9; ++made) {
+    frame();
+    EXPECT_EQ(pending(), 9 - made);
+    EXPECT_FALSE(order[made - 1]->get()->pending()) << made;
+  }
+}
+
 // Every sound is made, starts and ends at zero, stays within its level and lasts as listed.
 TEST(GameSound, TheSynthesisedSoundsStartAndEndAtZero) {
   struct Case {
@@ -283,10 +309,10 @@ TEST(GameSound, TheSynthesisedSoundsStartAndEndAtZero) {
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->sampleRate, sounds::kSampleRate);
     EXPECT_NEAR(clip->seconds(), c.seconds, 0.001);
-    EXPECT_EQ(clip->samples.front(), 0.f);
-    EXPECT_EQ(clip->samples.back(), 0.f);
+    EXPECT_EQ(clip->samples().front(), 0.f);
+    EXPECT_EQ(clip->samples().back(), 0.f);
     float peak = 0;
-    for (float x : clip->samples) {
+    for (float x : clip->samples()) {
       ASSERT_TRUE(std::isfinite(x));
       peak = std::max(peak, std::fabs(x));
     }

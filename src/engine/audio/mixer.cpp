@@ -48,7 +48,7 @@ int Mixer::PickVoice() {
 }
 
 int Mixer::Play(const SoundClip& clip, const SoundParams& params) {
-  if (!enabled_ || clip.samples.empty() || clip.sampleRate <= 0) return -1;
+  if (!enabled_ || clip.samples().empty() || clip.sampleRate <= 0) return -1;
   const int index = PickVoice();
   Voice& v = voices_[static_cast<size_t>(index)];
   const float pitch = params.pitch > 0.f ? params.pitch : 1.f;
@@ -106,7 +106,7 @@ void Mixer::SetOutputPaused(bool paused) {
 // ---- Mixing -----------------------------------------------------------------------------
 
 void Mixer::MixVoice(Voice& v, float* out, size_t frames) {
-  const std::vector<float>& s = v.clip->samples;
+  const std::vector<float>& s = v.clip->samples();
   const size_t last = s.size() - 1;
   double pos = v.position;
   for (size_t i = 0; i < frames; ++i) {
