@@ -33,9 +33,11 @@ bool Renderer::Init(std::string& error) {
   ShaderProgram::DetectParallelCompile();
   error_.clear();
   pollFrames_ = 0;
-  // The UI's shader first: a frame under the loading cover (the first one) draws with it
-  // alone, and a driver without parallel compiling builds them in the order given.
+  // The UI's shader is finished before the scene's are started: a frame under the loading
+  // cover (the first one) draws with it alone, and a driver that works through its commands
+  // in order (a browser's GPU process) would answer for it only after every scene shader.
   ui_->Init();
+  ui_->Ready();
   ready_ = scene_->Init(error);
   // The driver starts on the shaders now rather than when the first frame asks for them.
   glFlush();

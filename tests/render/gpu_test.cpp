@@ -374,10 +374,10 @@ TEST_F(GpuTest, AnOpaqueCoverLeavesTheViewOutAndWaitsForTheUiShaderAlone) {
   render::Renderer renderer;
   renderer.DeferSprites(6.0);  // as the browser's first frame: no font yet
   std::string error;
-  ASSERT_TRUE(renderer.Init(error)) << error;
   // As in the browser, no program is reported done before it is waited for.
   neverComplete = true;
   linkQueries = 0;
+  ASSERT_TRUE(renderer.Init(error)) << error;
   std::vector<uint8_t> pixels = DrawnPixels(renderer, world);
   neverComplete = false;
   EXPECT_EQ(linkQueries, 1) << "the UI's program alone is finished";
