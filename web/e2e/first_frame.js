@@ -1,8 +1,11 @@
 // How soon the page draws: the page's own first-frame mark (ms after navigation) on a first
 // visit (a fresh browser profile each run: nothing cached, no service worker) at device
-// pixel ratio 1 and 3, and a second visit served by the service worker; min / median / max
-// of N runs, the load average, and with --verbose where each run's time goes (the page's
-// performance marks, the files' fetch times, the game's start-up line).
+// pixel ratio 1 and 3, and second visits served by the service worker: a reload, which
+// also waits for the browser to tear down the first visit's page (its GPU context
+// included), and the page opened again after leaving it for a blank one, as a player comes
+// back to the game. Min / median / max of N runs, the load average, and with --verbose
+// where each run's time goes (the page's performance marks, the files' fetch times, the
+// game's start-up line).
 //
 //   node first_frame.js --dir build/web-test [--runs 5] [--settle MS] [--verbose]
 //
@@ -23,12 +26,16 @@ const serve = () => browser.serve(dir);
 const launch = (deviceScaleFactor) => browser.launch(browser.BASE_FLAGS, { deviceScaleFactor });
 
 // The first frame's mark, the game's start-up line and the files' timings of the page.
-async function visit(page, url, reload) {
+async function visit(page, url, how) {
   const lines = [];
   const listener = (m) => { if (m.text().startsWith('Started')) lines.push(m.text()); };
   page.on('console', listener);
-  if (reload) await page.reload();
-  else await page.goto(url + '/index.html');
+  if (how === 'reload') {
+    await page.reload();
+  } else {
+    if (how === 'reopen') await page.goto('about:blank');
+    await page.goto(url + '/index.html');
+  }
   await page.waitForFunction(() => window['bubbleride'] && window['bubbleride'].firstFrameMs, null, { timeout: 30000 });
   const r = await page.evaluate(() => ({
     first: window['bubbleride'].firstFrameMs,
@@ -59,12 +66,12 @@ function summary(name, values) {
   try {
     for (const ratio of [1, 3]) {
       const firsts = [];
-      const seconds = [];
+      const seconds = { reload: [], reopen: [] };
       for (let run = 0; run < runs; run++) {
         const context = await launch(ratio);
         const page = context.pages()[0] || (await context.newPage());
         if (settleMs > 0) await new Promise((r) => setTimeout(r, settleMs));
-        const cold = await visit(page, server.url, false);
+        const cold = await visit(page, server.url, 'first');
         firsts.push(cold.first);
         if (verbose) console.log(`ratio ${ratio} cold ${cold.first.toFixed(0)}: ${describe(cold)}`);
         if (ratio === 1) {
@@ -72,15 +79,20 @@ function summary(name, values) {
           await page.evaluate(() => navigator.serviceWorker.ready);
           const fromNetwork = [];
           page.on('response', (r) => { if (!r.fromServiceWorker()) fromNetwork.push(r.url()); });
-          const warm = await visit(page, server.url, true);
-          seconds.push(warm.first);
-          if (verbose) console.log(`ratio 1 second visit ${warm.first.toFixed(0)}: ${describe(warm)}`);
+          for (const how of ['reload', 'reopen']) {
+            const warm = await visit(page, server.url, how);
+            seconds[how].push(warm.first);
+            if (verbose) console.log(`ratio 1 second visit (${how}) ${warm.first.toFixed(0)}: ${describe(warm)}`);
+          }
           if (fromNetwork.length) console.log(`  second visit fetched from the network: ${fromNetwork.join(', ')}`);
         }
         await context.close();
       }
       out.push(summary(`first visit, ratio ${ratio}`, firsts));
-      if (seconds.length) out.push(summary('second visit (service worker), ratio 1', seconds));
+      if (seconds.reload.length) {
+        out.push(summary('second visit (service worker, reload), ratio 1', seconds.reload));
+        out.push(summary('second visit (service worker, reopened), ratio 1', seconds.reopen));
+      }
     }
   } finally {
     server.child.kill();
