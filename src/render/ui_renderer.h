@@ -117,7 +117,7 @@ class UiRenderer {
 
   // Starts compiling its shader (gpu.h, ShaderProgram) and makes its shared buffers.
   void Init();
-  // Finishes its shader (waiting if need be) and looks up its uniforms, once; Draw does it
+  // Finishes its shader (waiting if need be) and looks up its uniforms, once; Prepare does it
   // when first called. False when it did not build.
   bool Ready();
   // Finishes it only once the driver is done with it.
@@ -136,7 +136,7 @@ class UiRenderer {
   // Deletes every GPU object.
   void Release();
 
-  // The first Draw goes without text and the font is baked from the second on (the bake
+  // The first Prepare goes without text and the font is baked from the second on (the bake
   // takes about a tenth of a second in the browser, which the first frame must not wait
   // for).
   void SetDeferFont(bool defer) { deferFont_ = defer; }
@@ -146,7 +146,7 @@ class UiRenderer {
   bool LoadFont(eng::AssetDatabase& assets);
   const FontAtlas& font() const { return font_; }
 
-  // CPU half of Draw: every quad of the enabled canvases on a screen of `screen` pixels,
+  // CPU half of Prepare: every quad of the enabled canvases on a screen of `screen` pixels,
   // into `batch` (cleared first). Text uses `fontTexture` as its texture name.
   void Build(eng::Vec2 screen, SpriteSource& sprites, UiBatch& batch, GLuint fontTexture = 0);
 

@@ -60,7 +60,7 @@ void SoundPlayer::OnFirstFrame() {
 
 void SoundPlayer::OnFrame() {
   if (_allMade) return;
-  if (_framesSeen < 2 && ++_framesSeen < 2) return;  // not in the first frame
+  if (++_framesSeen < 2) return;  // not in the first frame
   // Shortest first: the sounds heard soonest and most often.
   for (const eng::AssetRef<eng::SoundClip>* ref :
        {&click, &pop, &land, &jump, &hit, &coin, &burst, &win, &lose}) {

@@ -109,6 +109,6 @@ class SoundPlayer : public eng::Component {
   bool _loseHeard = false;  // the lose sting played since the last level start
   uint64_t _coinFrame = 0;  // the frame of the last coin, and coins before it in that frame
   int _coinsInFrame = 0;
-  int _framesSeen = 0;    // OnFrame calls, counted up to 2
+  int _framesSeen = 0;    // OnFrame calls until every sound is made
   bool _allMade = false;  // every sound's samples are made
 };
