@@ -37,10 +37,17 @@ float Noise(uint32_t& state) {
   return static_cast<float>(state >> 8) * (2.f / 16777215.f) - 1.f;
 }
 
+// e^x for the small x of one sample's step, by its series, in double: a float exponential's
+// rounding would compound over the tens of thousands of steps of a sound (and the double
+// library functions are not worth their size in the browser's download).
+double ExpStep(double x) {
+  return 1.0 + x * (1.0 + x * (0.5 + x * (1.0 / 6.0 + x * (1.0 / 24.0 + x / 120.0))));
+}
+
 // The sounds are made in the game's first frames (a frame each), so each strand runs on
 // products rather than a few exponentials and sines per sample: the glide and the decay are
-// geometric, and a tone that neither glides nor wavers turns by a fixed rotation. Doubles keep the
-// running products as exact as the direct formula over a sound's length.
+// geometric, and a tone that neither glides nor wavers turns by a fixed rotation. Doubles
+// keep the running products as exact as the direct formula over a sound's length.
 std::vector<float> Render(const Recipe& r) {
   std::vector<float> s(static_cast<size_t>(r.seconds * kRate), 0.f);
   uint32_t seed = 0x2F6E2B1u;
@@ -49,18 +56,22 @@ std::vector<float> Render(const Recipe& r) {
     const Partial& p = r.part[k];
     const size_t first = static_cast<size_t>(p.start * kRate);
     if (first >= s.size()) continue;
-    const double u0 = static_cast<double>(first) * kStep - p.start;
+    const double u0 = static_cast<double>(first) * kStep - p.start;  // within a step before 0
     const bool glides = p.hz != p.hzEnd && p.glide < kSlow;
     const bool wavers = p.vibrato != 0.f;
     // hz = hzEnd + (hz - hzEnd) * glide, glide = exp(-u / p.glide)
-    double glide = glides ? std::exp(-u0 / p.glide) : 1.0;
-    const double glideStep = glides ? std::exp(-kStep / p.glide) : 1.0;
+    double glide = glides ? ExpStep(-u0 / p.glide) : 1.0;
+    const double glideStep = glides ? ExpStep(-kStep / p.glide) : 1.0;
     // The decay, exp(-u / p.decay); the attack's ramp is linear and cheap as it is.
-    double decay = std::exp(-u0 / p.decay);
-    const double decayStep = std::exp(-kStep / p.decay);
-    // A steady tone: (c, sn) is (cos, sin) of its phase, turned by `turn` each sample.
-    const double w = kTau * static_cast<double>(p.hz) / kRate;
-    const double turnC = std::cos(w), turnS = std::sin(w);
+    double decay = ExpStep(-u0 / p.decay);
+    const double decayStep = ExpStep(-kStep / p.decay);
+    // A steady tone: (c, sn) is (cos, sin) of its phase, turned by `turn` each sample (made
+    // exactly unit in double, so the tone keeps its level).
+    const float w = kTau * p.hz / kRate;
+    double turnC = std::cos(w), turnS = std::sin(w);
+    const double norm = std::sqrt(turnC * turnC + turnS * turnS);
+    turnC /= norm;
+    turnS /= norm;
     double c = 1.0, sn = 0.0;
     // The noise's low pass at a steady cutoff.
     const float steadyPass = 1.f - std::exp(-kTau * p.hz / kRate);
