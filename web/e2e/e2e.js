@@ -280,7 +280,10 @@ async function mainRun(url) {
   const shot = await screenshot(page, 'web_level2_restored.png');
   check(shot.length > 30000, 'the battle is drawn again after the restore', `${shot.length} bytes of screenshot`);
   const before = s;
-  const after = await play(page, cdp, (x) => x.pimples.length <= before.pimples.length - 5 || x.win || x.lose, 60000);
+  // Five pops, and on until a toy's coins have reached the counter: they fly there for a
+  // while after the pop that bursts it.
+  const after = await play(page, cdp,
+    (x) => (x.pimples.length <= before.pimples.length - 5 && x.coins > before.coins) || x.lose, 60000);
   check(after.state.coins > before.coins, 'the battle goes on after the restore',
     `${after.touches} more touches, pimples ${before.pimples.length} -> ${after.state.pimples.length}`);
 
