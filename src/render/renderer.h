@@ -39,13 +39,13 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // Starts compiling every shader (without waiting, gpu.h ShaderProgram, but for the UI's,
-  // which it finishes before it starts the others) and makes the shared GPU objects. On glibc it
-  // also keeps freed heap memory in the process, for the driver's per-frame working memory. A
-  // shader is finished once the driver is done with it, in the first frame that draws with it, or
-  // at the latest in frame kShaderPollFrames after Init (waiting for the driver then), so no
-  // unfinished program is polled for ever; one that does not build stops the drawing, and error()
-  // says which and why.
+  // Starts compiling every shader without waiting (gpu.h, ShaderProgram), but for the UI's,
+  // which it finishes before it starts the others, and makes the shared GPU objects. On
+  // glibc it also keeps freed heap memory in the process, for the driver's per-frame working
+  // memory. A shader is finished once the driver is done with it, in the first frame that
+  // draws with it, or at the latest in frame kShaderPollFrames after Init (waiting for the
+  // driver then), so no unfinished program is polled for ever; one that does not build
+  // stops the drawing, and error() says which and why.
   bool Init(std::string& error);
   // Frames in which Render asks the driver whether unfinished shaders are done (one query
   // per program, a round trip to the GPU process in a browser).

@@ -39,8 +39,8 @@
 //     the reader primes again from fresh samples, so no queued burst plays.
 //
 // Nothing here allocates after `Configure` (the constructor configures the defaults):
-// `Play`, `RenderFrame` and `Read` work in memory taken there (a clip still to be made is
-// made by `Play`, sound_clip.h: the clip's own samples). Main thread only.
+// `Play`, `RenderFrame` and `Read` work in memory taken there. (A clip still to be made,
+// sound_clip.h, has its samples made by the first `Play`, once.) Main thread only.
 #pragma once
 
 #include <array>
