@@ -27,7 +27,10 @@
 
 #ifdef BR_WEB_TEST
 #include <cstdio>
+#include <limits>
+#include <vector>
 
+#include "battle/battle_stage.h"
 #include "battle/enemy_pop_it.h"
 #include "battle/pimple.h"
 #include "content/mesh_gen.h"
@@ -486,6 +489,18 @@ EMSCRIPTEN_KEEPALIVE const char* br_test_state() {
 
 EMSCRIPTEN_KEEPALIVE void br_test_uncapped(int uncapped) {
   if (app) app->uncapped = uncapped != 0;
+}
+
+// The battles of the loaded levels go on however many attacks land: untouched, level 10's
+// first battle is lost within seconds, and a frame-rate measurement would time the lose panel
+// instead of the battle.
+EMSCRIPTEN_KEEPALIVE void br_test_endless() {
+  if (!app) return;
+  std::vector<BattleStage*> stages;
+  for (const auto& scene : app->world->scenes()) {
+    for (const eng::SceneObject* root : scene->roots()) root->GetComponentsInChildren(stages);
+  }
+  for (BattleStage* stage : stages) stage->_attacksToLoose = std::numeric_limits<int>::max();
 }
 
 // The sound output's figures (web_audio.h, Figure).

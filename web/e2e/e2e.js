@@ -368,10 +368,14 @@ async function measureRun(url, deviceScaleFactor, seconds, uncapped) {
   await page.goto(url + '/index.html');
   await waitFirstFrame(page);
   await waitFor(page, 'level 10 battle', (x) => x.level === 9 && x.pimples.length > 0, 60000);
+  // Untouched, the toys win within seconds: the battle is kept going, so that it is the
+  // battle that is timed and not the lose panel.
+  await page.evaluate(() => Module['_br_test_endless']());
   if (uncapped) await page.evaluate(() => Module['_br_test_uncapped'](1));
   const rates = [];
   for (let i = 0; i < seconds; i++) rates.push(await frameRate(page, 1));
   const s = await state(page);
+  if (s.lose || s.win) throw new Error('the measured battle ended');
   await context.close();
   const sorted = [...rates].sort((a, b) => a - b);
   return {
