@@ -9,7 +9,8 @@
 //   node e2e.js --dir build/web-test [--screenshots DIR] [--measure]
 //
 // --measure adds the frame-rate figures: level 10's first battle five times at ratio 3 and
-// at ratio 1, each second's rate and the scale the view settled at.
+// at ratio 1 (kept going however many attacks land), each second's rate and the scale the
+// view settled at.
 // Prints one line per check and "N passed, N failed" last; exits non-zero on a failure.
 'use strict';
 
