@@ -458,6 +458,8 @@ void SceneRenderer::Draw(eng::World& world, int width, int height, int screenWid
                          bool hidden) {
   if (!ready_ || width <= 0 || height <= 0) return;
   ++frame_;
+  // Before gathering, so every kind of frame (no camera, hidden, drawn) frees idle meshes.
+  if (frame_ % kPurgeInterval == 0) cache_.Purge(frame_, [](GpuMesh& gpu) { Delete(gpu); });
   glDepthMask(GL_TRUE);
   eng::Camera* camera = eng::Camera::main();
   if (!camera) {
@@ -489,10 +491,7 @@ void SceneRenderer::Draw(eng::World& world, int width, int height, int screenWid
   const size_t opaqueBatches = PlanDraws(items_, order_, batches_);
   if (!hidden) UploadInstances();
   MakeCopies();
-  if (hidden) {
-    if (frame_ % kPurgeInterval == 0) cache_.Purge(frame_, [](GpuMesh& gpu) { Delete(gpu); });
-    return;
-  }
+  if (hidden) return;
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
@@ -528,8 +527,6 @@ void SceneRenderer::Draw(eng::World& world, int width, int height, int screenWid
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glFrontFace(GL_CCW);
-
-  if (frame_ % kPurgeInterval == 0) cache_.Purge(frame_, [](GpuMesh& gpu) { Delete(gpu); });
 }
 
 void SceneRenderer::ContextLost() {
